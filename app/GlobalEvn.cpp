@@ -1,0 +1,19 @@
+#include "GlobalEvn.h"
+
+#include <filesystem>
+#include <system_error>
+
+GlobalEvn::GlobalEvn() : userId_("Admin") {}
+
+void GlobalEvn::configure(const std::string& password, const std::string& fileName) {
+    std::error_code ec;
+    workDirectory_ = std::filesystem::current_path(ec).string();
+    if (ec)
+        workDirectory_ = ".";
+    // An absolute file name (ostrel-smsd --db) is taken as it is.
+    if (!fileName.empty() && fileName.front() == '/')
+        databasePath_ = fileName;
+    else
+        databasePath_ = workDirectory_ + "/" + fileName;
+    databasePassword_ = password;
+}

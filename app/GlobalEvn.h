@@ -1,0 +1,27 @@
+#pragma once
+
+#include "corekit/Singleton.h"
+
+#include <string>
+
+// The program's environment: where the database is and who queues messages.
+class GlobalEvn : public Common::Singleton<GlobalEvn> {
+public:
+    static constexpr const char* kDatabaseFileName = "OstrelData.db";
+
+    GlobalEvn();
+
+    // Reads the current directory and sets the database path and password.
+    void configure(const std::string& password, const std::string& fileName);
+
+    const std::string& getWorkDirectory() const { return workDirectory_; }
+    const std::string& getDatabasePath() const { return databasePath_; }
+    const std::string& getDatabasePassword() const { return databasePassword_; }
+    const std::string& getUserId() const { return userId_; }
+
+private:
+    std::string workDirectory_;
+    std::string databasePath_;
+    std::string databasePassword_;
+    std::string userId_;
+};

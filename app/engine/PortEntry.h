@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace Engine {
+
+class ComThread;
+
+// The in-memory record of one configured port, shared by the port list page,
+// the configuration dialog, the main window and the port's link. Numbers and
+// the run flag are atomics; the texts sit behind a lock and are read as copies.
+struct PortEntry {
+    PortEntry() = default;
+    PortEntry(const PortEntry&) = delete;
+    PortEntry& operator=(const PortEntry&) = delete;
+
+    std::atomic<ComThread*> thread{nullptr};
+    int portNumber = 0; // fixed once the entry is in the table
+    std::atomic<int> speed{100};
+    std::atomic<int> failCount{0};
+    std::atomic<int> successCount{0};
+    std::atomic<int> runFlag{0};
+
+    std::string mobileNo() const {
+        std::lock_guard lock(textMutex_);
+        return mobileNo_;
+    }
+    std::string userId() const {
+        std::lock_guard lock(textMutex_);
+        return userId_;
+    }
+    std::string band() const {
+        std::lock_guard lock(textMutex_);
+        return band_;
+    }
+    void setMobileNo(std::string value) {
+        std::lock_guard lock(textMutex_);
+        mobileNo_ = std::move(value);
+    }
+    void setUserId(std::string value) {
+        std::lock_guard lock(textMutex_);
+        userId_ = std::move(value);
+    }
+    void setBand(std::string value) {
+        std::lock_guard lock(textMutex_);
+        band_ = std::move(value);
+    }
+
+private:
+    mutable std::mutex textMutex_;
+    std::string mobileNo_;
+    std::string userId_;
+    std::string band_ = "9600";
+};
+
+} // namespace Engine

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "recstore/CADODatabase.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace DataMag {
+
+// The rows of one query on a connection, read row by row.
+class CADORecordset {
+public:
+    explicit CADORecordset(CADODatabase& database);
+    ~CADORecordset();
+    CADORecordset(const CADORecordset&) = delete;
+    CADORecordset& operator=(const CADORecordset&) = delete;
+
+    bool open(const std::string& query, const SqlParams& params = {});
+    bool isOpen() const { return open_; }
+    int recordCount() const;
+    void moveFirst();
+    void moveNext();
+    bool atEnd() const;
+
+    bool getLong(const std::string& column, int& value) const;
+    bool getText(const std::string& column, std::string& value,
+                 const std::string& dateFormat = {}) const;
+    bool getDateTime(const std::string& column, Common::DateTime& value) const;
+
+    void close();
+
+    const std::string& getQuery() const { return query_; }
+    const std::string& getLastErrorString() const { return lastError_; }
+    std::uint32_t getLastErrorCode() const { return lastErrorCode_; }
+
+private:
+    [[noreturn]] void raise(std::uint32_t code, const std::string& description);
+    const SqlValue* field(const std::string& column) const;
+
+    CADODatabase& database_;
+    std::vector<std::string> columns_;
+    std::vector<std::vector<SqlValue>> rows_;
+    std::size_t position_ = 0;
+    bool open_ = false;
+    std::string query_;
+    std::string lastError_;
+    std::uint32_t lastErrorCode_ = 0;
+};
+
+} // namespace DataMag

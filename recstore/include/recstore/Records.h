@@ -1,0 +1,61 @@
+#pragma once
+
+#include "corekit/DateTime.h"
+
+#include <string>
+
+// One value type per table row; each field carries its column's name.
+namespace DataMag {
+
+using Common::DateTime;
+
+struct ComPortData {
+    int Index = -1;
+    int SuccessCount = 0;
+    int FailCount = 0;
+    std::string UserID;
+    std::string MobileNo;
+    int Speed = 100;
+    std::string Band = "9600";
+    int ID = -1;
+};
+
+// Queue states of SmsInfoData::DataType.
+enum SmsQueueState { SmsWaiting = 0, SmsStopped = 1, SmsFailed = 2, SmsSent = 3 };
+
+struct SmsInfoData {
+    SmsInfoData();
+
+    int ID = 0;
+    std::string USERID;
+    std::string Mobile;
+    std::string Message;
+    DateTime SendTime;
+    DateTime ReceiveTime;
+    int SendCount = 0;
+    int ComPort = 0;
+    int DataType = SmsWaiting;
+};
+
+struct ReplyMessage {
+    int ID = 0;
+    std::string Mobile;
+    std::string Message;
+    DateTime ReceiveTime; // zero date, valid
+    std::string BandMobile;
+    std::string UserID;
+};
+
+struct SmsStatus {
+    int ID = 0;
+    std::string Mobile;
+    std::string Status;
+    DateTime ReceiveTime; // zero date, valid
+};
+
+struct PrestoreData {
+    int ID = 0;
+    std::string Mobile;
+};
+
+} // namespace DataMag

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "recstore/DataSerialize.h"
+#include "recstore/Records.h"
+
+#include <vector>
+
+namespace DataMag {
+
+// Store of table ReceiveMsgData, the received messages.
+class ReplyMsgDataSerialize : public DataSerialize {
+public:
+    int getReplyMessageData(const std::string& condition, int pageSize, int pageIndex,
+                            std::vector<ReplyMessage>& rows);
+    int addReplyMessageData(const ReplyMessage& row);
+    int getReplyMessageDataCount(const std::string& condition);
+    int deleteReplyMessageData(const std::string& condition);
+
+protected:
+    int parseData(CADORecordset& rs, ReplyMessage& row);
+};
+
+} // namespace DataMag

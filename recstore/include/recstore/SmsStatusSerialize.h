@@ -1,0 +1,23 @@
+#pragma once
+
+#include "recstore/DataSerialize.h"
+#include "recstore/Records.h"
+
+#include <vector>
+
+namespace DataMag {
+
+// Store of table SmsStatus, the delivery reports.
+class SmsStatusSerialize : public DataSerialize {
+public:
+    int getSmsStatusData(const std::string& condition, int pageSize, int pageIndex,
+                         std::vector<SmsStatus>& rows);
+    int addSmsStatusData(const SmsStatus& row);
+    int getSmsStatusDataCount(const std::string& condition);
+    int deleteSmsStatusData(const std::string& condition);
+
+protected:
+    int parseData(CADORecordset& rs, SmsStatus& row);
+};
+
+} // namespace DataMag

@@ -1,0 +1,35 @@
+#include "corekit/Log.h"
+
+#include "corekit/DateTime.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace Common {
+
+Log::Log(bool enabled, std::string path) : path_(std::move(path)), enabled_(enabled) {
+    if (enabled_)
+        file_.reset(std::fopen(path_.c_str(), "a"));
+}
+
+Log::~Log() = default;
+
+void Log::writeMessage(std::string_view text, LogErrorLevel level) {
+    if (!enabled_)
+        return;
+    const std::string stamp = DateTime::now().toString();
+    const long tid = static_cast<long>(::syscall(SYS_gettid));
+    std::lock_guard lock(mutex_);
+    if (!file_)
+        return;
+    std::fprintf(file_.get(), "%s [%ld] [%d] %.*s\n", stamp.c_str(), tid, static_cast<int>(level),
+                 static_cast<int>(text.size()), text.data());
+    std::fflush(file_.get());
+}
+
+void logMessage(std::string_view text, LogErrorLevel level) {
+    if (Log* log = Log::getSingletonPtr())
+        log->writeMessage(text, level);
+}
+
+} // namespace Common
