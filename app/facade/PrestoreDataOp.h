@@ -1,0 +1,41 @@
+#pragma once
+
+#include "corekit/Singleton.h"
+#include "recstore/Records.h"
+
+#include <string>
+#include <vector>
+
+// The pre-stored destination numbers: import, paging, deleting and
+// dispatching a message to them.
+class PrestoreDataOp : public Common::Singleton<PrestoreDataOp> {
+public:
+    static constexpr int kPageSize = 188;
+
+    PrestoreDataOp(const std::string& databasePath, const std::string& databasePassword);
+
+    // Stores the numbers in one batch on one connection.
+    void addPrestoreDatas(const std::vector<std::string>& numbers);
+    void addPrestoreData(const std::string& number);
+    // The count, 0 when the store is unavailable.
+    int getPrestoreDataCount();
+    // Deletes the row with that ID; the store's result, 0 when unavailable.
+    int deletePrestoreData(int id);
+    // One page of 188 rows, newest first; the store's result, 0 when unavailable.
+    int getPrestoreData(const std::string& condition, int pageIndex,
+                        std::vector<DataMag::PrestoreData>& rows);
+    // Queues the message for the numbers with these IDs (all numbers for an
+    // empty vector) and removes exactly the numbers it queued. When queueing
+    // fails nothing is removed. 1 when dispatched, 0 when a store was unavailable.
+    int sendPrestoreData(const std::vector<int>& ids, const std::string& message);
+
+    // "ID = a or ID = b ...", in the order given; empty for no IDs.
+    static std::string buildIdCondition(const std::vector<int>& ids);
+    // The condition that deletes exactly the rows read by a dispatch; empty
+    // (delete nothing) when no row was read.
+    static std::string buildReadRowsCondition(const std::vector<DataMag::PrestoreData>& rows);
+
+private:
+    const std::string databasePath_;
+    const std::string databasePassword_;
+};

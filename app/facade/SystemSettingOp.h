@@ -1,0 +1,24 @@
+#pragma once
+
+#include "corekit/Singleton.h"
+
+#include <string>
+#include <vector>
+
+// The named text settings.
+class SystemSettingOp : public Common::Singleton<SystemSettingOp> {
+public:
+    SystemSettingOp(const std::string& databasePath, const std::string& databasePassword);
+
+    // The value; empty when the name has no row or the store is unavailable.
+    std::string getItemValue(const std::string& name);
+    // Updates the value, or inserts the name when it has no row.
+    void setItemValue(const std::string& name, const std::string& value);
+    // Appends the carrier prefixes of "ChinaMobile", "ChinaTelicom" and
+    // "ChinaUnicom", each split at ",", in that order, untrimmed.
+    void getMobileHeaders(std::vector<std::string>& headers);
+
+private:
+    const std::string databasePath_;
+    const std::string databasePassword_;
+};
