@@ -2,6 +2,12 @@
 
 #include "GlobalEvn.h"
 #include "corekit/Log.h"
+#include "facade/ComportOp.h"
+#include "facade/PrestoreDataOp.h"
+#include "facade/ReplyMessageOp.h"
+#include "facade/SmsDataInfoOp.h"
+#include "facade/SmsStatusOp.h"
+#include "facade/SystemSettingOp.h"
 #include "mobparse/MobileToken.h"
 #include "recstore/CADOException.h"
 #include "recstore/DataManager.h"
@@ -14,6 +20,12 @@ struct ApplicationCore::Runtime {
     std::unique_ptr<GlobalEvn> globalEvn;
     std::unique_ptr<Common::Log> log;
     std::unique_ptr<DataMag::DataManager> dataManager;
+    std::unique_ptr<SmsDataInfoOp> smsDataInfoOp;
+    std::unique_ptr<ReplyMessageOp> replyMessageOp;
+    std::unique_ptr<SmsStatusOp> smsStatusOp;
+    std::unique_ptr<PrestoreDataOp> prestoreDataOp;
+    std::unique_ptr<SystemSettingOp> systemSettingOp;
+    std::unique_ptr<ComportOp> comportOp;
 };
 
 ApplicationCore::ApplicationCore() = default;
@@ -33,7 +45,26 @@ void ApplicationCore::initialize(const std::string& databaseFile) {
     rt.dataManager = std::make_unique<DataMag::DataManager>();
     openDatabase();
 
+    const std::string& path = rt.globalEvn->getDatabasePath();
+    const std::string& password = rt.globalEvn->getDatabasePassword();
+    rt.smsDataInfoOp = std::make_unique<SmsDataInfoOp>(path, password);
+    rt.replyMessageOp = std::make_unique<ReplyMessageOp>(path, password);
+    rt.smsStatusOp = std::make_unique<SmsStatusOp>(path, password);
+    rt.prestoreDataOp = std::make_unique<PrestoreDataOp>(path, password);
+    rt.systemSettingOp = std::make_unique<SystemSettingOp>(path, password);
+    rt.comportOp = std::make_unique<ComportOp>(path, password);
+
+    // Step 5: ComportManager with an empty port table goes here.
+
+    // The prefixes are read once; edited prefixes take effect at the next start.
     std::vector<std::string> prefixes;
+    try {
+        rt.systemSettingOp->getMobileHeaders(prefixes);
+    } catch (const DataMag::CADOException& e) {
+        // Without a database there are no prefixes, so no text holds a number.
+        Common::logMessage("carrier prefixes cannot be read: " + e.getDescription(),
+                           Common::LogLevelError);
+    }
     mobileToken_ = std::make_unique<Mp::MobileToken>(prefixes);
 }
 

@@ -31,9 +31,9 @@ public:
 
     // "ID = a or ID = b ...", in the order given; empty for no IDs.
     static std::string buildIdCondition(const std::vector<int>& ids);
-    // The condition that deletes exactly the rows read by a dispatch; empty
-    // (delete nothing) when no row was read.
-    static std::string buildReadRowsCondition(const std::vector<DataMag::PrestoreData>& rows);
+    // After reading every row: "ID <= " the largest ID read, so that the delete
+    // spares numbers added since the read. Empty when no row was read.
+    static std::string buildReadAllCondition(const std::vector<DataMag::PrestoreData>& rows);
 
 private:
     const std::string databasePath_;

@@ -3,6 +3,8 @@
 #include "corekit/Singleton.h"
 #include "recstore/Records.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,9 @@ public:
                            int port);
 
 private:
-    int addSmsDatas(const std::vector<DataMag::SmsInfoData>& rows);
+    // Inserts count rows on one store; rowAt builds the i-th.
+    int addSmsDatas(std::size_t count,
+                    const std::function<DataMag::SmsInfoData(std::size_t)>& rowAt);
 
     const std::string databasePath_;
     const std::string databasePassword_;

@@ -1,0 +1,110 @@
+#include "facade/SmsDataInfoOp.h"
+
+#include "GlobalEvn.h"
+#include "facade/ScopedStore.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The claim lock: serialises select-and-mark so two ports never take the same
+// row. Constant-initialised, so it exists before any start-up code runs.
+std::mutex claimLock;
+
+// Queue rows built and inserted per chunk of a batch.
+constexpr std::size_t kRowsPerChunk = 10000;
+
+// The sender of messages queued from the pre-stored numbers.
+std::string environmentUserId() {
+    if (const GlobalEvn* env = GlobalEvn::getSingletonPtr())
+        return env->getUserId();
+    return "Admin"; // GlobalEvn's own default, for callers that never built it
+}
+
+DataMag::SmsInfoData waitingMessage(std::string mobile, const std::string& message,
+                                    std::string userId, int port) {
+    DataMag::SmsInfoData row;
+    row.Message = message;
+    row.Mobile = std::move(mobile);
+    row.USERID = std::move(userId);
+    row.ComPort = port;
+    row.DataType = DataMag::SmsWaiting;
+    row.SendCount = 0;
+    return row;
+}
+
+} // namespace
+
+SmsDataInfoOp::SmsDataInfoOp(const std::string& databasePath, const std::string& databasePassword)
+    : databasePath_(databasePath), databasePassword_(databasePassword) {}
+
+int SmsDataInfoOp::claimSmsData(DataMag::SmsInfoData& row, int port) {
+    // The store is declared after the lock, so it is handed back before the lock is left.
+    std::lock_guard lock(claimLock);
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    if (store->getOneSmsData(DataMag::SmsWaiting, port, row) != 1)
+        return 0;
+    store->updateSmsDataStatus(row.ID, DataMag::SmsSent, false);
+    return 1;
+}
+
+int SmsDataInfoOp::updateSmsDataStatus(int id, int dataType, bool markSent) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    store->updateSmsDataStatus(id, dataType, markSent);
+    return 1;
+}
+
+int SmsDataInfoOp::getSmsData(const std::string& condition, int pageIndex,
+                              std::vector<DataMag::SmsInfoData>& rows) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    return store->getSmsData(condition, kPageSize, pageIndex, rows);
+}
+
+int SmsDataInfoOp::getSmsDataCount(const std::string& condition) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    return store->getSmsDataCount(condition);
+}
+
+int SmsDataInfoOp::addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>& numbers,
+                                       const std::string& message) {
+    const std::string userId = environmentUserId();
+    return addSmsDatas(numbers.size(), [&](std::size_t i) {
+        return waitingMessage(numbers[i].Mobile, message, userId, 0);
+    });
+}
+
+int SmsDataInfoOp::addComportSmsDatas(const std::vector<std::string>& numbers,
+                                      const std::string& message, int port) {
+    return addSmsDatas(numbers.size(), [&](std::size_t i) {
+        return waitingMessage(numbers[i], message, "Admin", port);
+    });
+}
+
+int SmsDataInfoOp::addSmsDatas(std::size_t count,
+                               const std::function<DataMag::SmsInfoData(std::size_t)>& rowAt) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    // One connection for the whole batch; the rows are built a chunk at a
+    // time so a dispatch to every number does not copy the text a million times.
+    std::vector<DataMag::SmsInfoData> chunk;
+    chunk.reserve(std::min(count, kRowsPerChunk));
+    for (std::size_t at = 0; at < count; at += kRowsPerChunk) {
+        chunk.clear();
+        const std::size_t end = std::min(count, at + kRowsPerChunk);
+        for (std::size_t i = at; i < end; ++i)
+            chunk.push_back(rowAt(i));
+        for (const DataMag::SmsInfoData& row : chunk)
+            store->addSmsData(row);
+    }
+    return 1;
+}
