@@ -1,0 +1,174 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ModemSim {
+
+class PseudoTerminal;
+
+// One message held in the simulated SIM. stat follows AT+CMGL: 0 received
+// unread, 1 received read.
+struct SimMessage {
+    int index = 0;
+    int stat = 0;
+    std::string pdu;
+};
+
+// A GSM modem in PDU mode behind a pseudo-terminal. The program opens
+// devicePath() as it would open a serial port; a thread of the simulator
+// answers the AT commands there like a modem with echo off. Every setter and
+// accessor may be called from any thread while the modem runs.
+//
+// The constructor opens the pty master and starts the thread; the destructor
+// stops and joins it and removes the symlink, if one was made.
+class ModemSimulator {
+public:
+    // Key of setAnswerDelay for the answer to a submitted PDU (after Ctrl-Z).
+    static constexpr const char* kPduAnswer = "PDU";
+    // Count for refusePrompts/failSubmits: until told otherwise.
+    static constexpr int kAlways = -1;
+
+    enum class BaudMismatch { Silent, Garbage };
+
+    // linkPath: when not empty, a symlink to the slave device is made there
+    // (an existing symlink is replaced). Throws std::system_error when the pty
+    // or the link cannot be made.
+    explicit ModemSimulator(std::string linkPath = {});
+    ~ModemSimulator();
+    ModemSimulator(const ModemSimulator&) = delete;
+    ModemSimulator& operator=(const ModemSimulator&) = delete;
+
+    const std::string& devicePath() const { return devicePath_; } // e.g. /dev/pts/7
+    const std::string& linkPath() const { return linkPath_; }     // empty without a link
+
+    // --- behaviour ---
+    void setSerialNumber(std::string serial); // AT+CGSN; default 865432010012345
+    // Delay before every answer, and per command: "AT", "AT+CNMI", "AT+CMGS",
+    // ... (the name before '=' or '?') or kPduAnswer. A per-command delay wins.
+    void setAnswerDelay(std::chrono::milliseconds delay);
+    void setAnswerDelay(const std::string& command, std::chrono::milliseconds delay);
+    // 0: any line speed. Otherwise commands are answered only while the slave
+    // is set to that speed; at another speed the modem stays silent or sends
+    // bytes that a wrong bit rate would produce.
+    void setRequiredBaud(int baud, BaudMismatch onMismatch = BaudMismatch::Silent);
+    // After each accepted submit, send "+CDS: <len>" with a status report for
+    // it carrying this TP-Status octet; nullopt switches it off.
+    void setStatusReportAfterSubmit(std::optional<int> statusOctet);
+    // The next count "AT+CMGS=<n>" get answer (e.g. "ERROR" or
+    // "+CMS ERROR: 500") instead of the prompt.
+    void refusePrompts(int count, std::string answer = "ERROR");
+    // The next count submitted PDUs get answer instead of "+CMGS: <mr>" OK.
+    void failSubmits(int count, std::string answer = "ERROR");
+    // Refuse every PDU that is part 1 of a concatenated message.
+    void failFirstParts(bool on, std::string answer = "ERROR");
+    // Read and record commands but answer none of them.
+    void setSilent(bool silent);
+    // Random printable bytes and noise lines before every answer.
+    void setGarbage(bool on, unsigned seed = 1);
+
+    // --- unsolicited output (held back while the modem waits for a PDU) ---
+    void injectDeliver(const std::string& pdu);      // "\r\n+CMT: ,<len>\r\n<pdu>\r\n"
+    void injectStatusReport(const std::string& pdu); // "\r\n+CDS: <len>\r\n<pdu>\r\n"
+    void injectRaw(std::string bytes);               // exactly these bytes
+
+    // --- SIM storage for AT+CMGL / AT+CMGD ---
+    int storeSimMessage(const std::string& pdu, int stat = 0); // returns the index (1, 2, ...)
+    std::vector<SimMessage> simMessages() const;
+
+    // Behave as an unplugged USB modem: the master is closed, so the slave
+    // side reads EIO / sees POLLHUP, and the symlink is removed. Returns when
+    // done. Irreversible.
+    void unplug();
+    bool isUnplugged() const;
+
+    // --- what the modem saw ---
+    std::vector<std::string> commands() const; // every command line, without CR
+    std::vector<std::string> acceptedPdus() const;
+    bool waitForCommands(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until the exact line was received at least `times` times.
+    bool waitForCommand(const std::string& line, std::chrono::milliseconds timeout,
+                        std::size_t times = 1) const;
+    bool waitForAcceptedPdus(std::size_t count, std::chrono::milliseconds timeout) const;
+    int deleteCount(int index) const; // AT+CMGD per index
+    std::map<int, int> deleteCounts() const;
+    // Called on the simulator's thread for each accepted PDU with its TP-MR.
+    void setPduListener(std::function<void(const std::string& pdu, int reference)> listener);
+
+private:
+    struct Failure {
+        int remaining = 0;
+        std::string answer;
+    };
+
+    void run();
+    void handleInput(const char* data, std::size_t size);
+    void handleCommandLine(std::string line);
+    void handleSubmittedPdu(std::string pdu);
+    std::string answerFor(const std::string& line);
+    bool speedAccepted();
+    void sendAnswer(const std::string& key, const std::string& answer);
+    bool pauseFor(std::chrono::milliseconds delay);
+    void flushUnsolicited();
+    void writeOut(const std::string& bytes);
+    void queueUnsolicited(std::string bytes);
+    std::string garbage();
+    std::string mismatchNoise();
+    std::chrono::milliseconds delayFor(const std::string& key) const;
+    void wake();
+    void drainWake();
+    void closeDevice();
+
+    std::string devicePath_;
+    std::string linkPath_;
+    std::unique_ptr<PseudoTerminal> pty_;
+    int wakeFd_ = -1;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+
+    // Guarded by mutex_.
+    std::string serial_ = "865432010012345";
+    std::chrono::milliseconds defaultDelay_{0};
+    std::map<std::string, std::chrono::milliseconds> delays_;
+    int requiredBaud_ = 0;
+    BaudMismatch onMismatch_ = BaudMismatch::Silent;
+    std::optional<int> reportStatus_;
+    Failure promptFailure_;
+    Failure submitFailure_;
+    bool failFirstParts_ = false;
+    std::string firstPartAnswer_;
+    bool silent_ = false;
+    bool garbage_ = false;
+    std::mt19937 random_{1};
+    std::vector<std::string> unsolicited_;
+    std::map<int, SimMessage> sim_;
+    std::vector<std::string> commands_;
+    std::vector<std::string> accepted_;
+    std::map<int, int> deletes_;
+    std::function<void(const std::string&, int)> listener_;
+    bool stopRequested_ = false;
+    bool unplugRequested_ = false;
+    bool unplugged_ = false;
+
+    // Owned by the simulator's thread.
+    std::string lineBuffer_;
+    std::string pduBuffer_;
+    bool awaitingPdu_ = false;
+    int promptedLength_ = 0;
+    int nextReference_ = 0;
+
+    std::thread thread_;
+};
+
+} // namespace ModemSim
