@@ -1,0 +1,107 @@
+#include "engine/codec/ConcatenationStore.h"
+
+#include "corekit/Log.h"
+
+namespace Engine {
+
+ConcatenationStore& ConcatenationStore::instance() {
+    static ConcatenationStore store;
+    return store;
+}
+
+std::optional<ConcatenationStore::PartTable>
+ConcatenationStore::addPart(const std::string& key, int number, Part part, Clock::time_point now) {
+    std::vector<std::string> dropped;
+    std::optional<PartTable> completed;
+    {
+        std::lock_guard lock(mutex_);
+        dropExpired(now, dropped);
+        auto found = messages_.find(key);
+        if (found == messages_.end()) {
+            if (messages_.size() >= kMaxMessages)
+                dropOldest(dropped);
+            byAge_.push_back(key);
+            found = messages_.emplace(key, Entry{{}, now, std::prev(byAge_.end())}).first;
+        }
+        Entry& entry = found->second;
+        const int count = part.count;
+        if (entry.parts.try_emplace(number, std::move(part)).second &&
+            entry.parts.size() >= static_cast<std::size_t>(count)) {
+            completed = std::move(entry.parts);
+            byAge_.erase(entry.age);
+            messages_.erase(found);
+        }
+    }
+    // Logged outside the lock: the log takes a lock of its own.
+    for (const std::string& name : dropped)
+        Common::logMessage("incomplete concatenated message dropped (sender/reference " + name +
+                               ")",
+                           Common::LogLevelWarning);
+    return completed;
+}
+
+std::size_t ConcatenationStore::pendingMessages() const {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+}
+
+void ConcatenationStore::dropExpired(Clock::time_point now, std::vector<std::string>& dropped) {
+    while (!byAge_.empty()) {
+        const auto found = messages_.find(byAge_.front());
+        if (now - found->second.created <= kMaxAge)
+            break;
+        dropped.push_back(found->first);
+        messages_.erase(found);
+        byAge_.pop_front();
+    }
+}
+
+void ConcatenationStore::dropOldest(std::vector<std::string>& dropped) {
+    dropped.push_back(byAge_.front());
+    messages_.erase(byAge_.front());
+    byAge_.pop_front();
+}
+
+namespace {
+
+// Joins runs of parts that share an alphabet before decoding them.
+std::string joinedText(const ConcatenationStore::PartTable& parts) {
+    std::string text;
+    std::string run;
+    std::optional<Alphabet> runAlphabet;
+    for (const auto& [number, part] : parts) {
+        if (runAlphabet && *runAlphabet != part.alphabet) {
+            text += decodeBodyText(*runAlphabet, run);
+            run.clear();
+        }
+        runAlphabet = part.alphabet;
+        run += part.body;
+    }
+    if (runAlphabet)
+        text += decodeBodyText(*runAlphabet, run);
+    return text;
+}
+
+} // namespace
+
+ReassembledText reassembleConcatenated(const UserData& part, std::string_view sender) {
+    return reassembleConcatenated(part, sender, ConcatenationStore::instance(),
+                                  ConcatenationStore::Clock::now());
+}
+
+ReassembledText reassembleConcatenated(const UserData& part, std::string_view sender,
+                                       ConcatenationStore& store,
+                                       ConcatenationStore::Clock::time_point now) {
+    if (!part.concat)
+        return {true, decodeBodyText(part.alphabet, part.body)};
+    const ConcatHeader& header = *part.concat;
+    std::string key(sender);
+    key += '/';
+    key += header.reference;
+    auto parts = store.addPart(key, header.number, {header.count, part.alphabet, part.body}, now);
+    if (!parts)
+        return {false, {}};
+    return {true, joinedText(*parts)};
+}
+
+} // namespace Engine
