@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -112,13 +114,18 @@ private:
     };
 
     void run();
+    bool waitForInput();
+    void readInput();
     void handleInput(const char* data, std::size_t size);
     void handleCommandLine(std::string line);
     void handleSubmittedPdu(std::string pdu);
     std::string answerFor(const std::string& line);
-    bool speedAccepted();
-    void sendAnswer(const std::string& key, const std::string& answer);
+    std::string listing(int stat);
+    std::string submitAnswer(const std::string& pdu);
+    bool mayAnswer();
+    void answer(const std::string& text);
     bool pauseFor(std::chrono::milliseconds delay);
+    bool interrupted();
     void flushUnsolicited();
     void writeOut(const std::string& bytes);
     void queueUnsolicited(std::string bytes);
@@ -127,12 +134,14 @@ private:
     std::chrono::milliseconds delayFor(const std::string& key) const;
     void wake();
     void drainWake();
+    void makeLink();
     void closeDevice();
+    void resetParser();
 
     std::string devicePath_;
     std::string linkPath_;
     std::unique_ptr<PseudoTerminal> pty_;
-    int wakeFd_ = -1;
+    FileDescriptor wake_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -160,8 +169,10 @@ private:
     bool stopRequested_ = false;
     bool unplugRequested_ = false;
     bool unplugged_ = false;
+    bool linkMade_ = false;
 
     // Owned by the simulator's thread.
+    bool hungUp_ = false; // the program has closed the slave side
     std::string lineBuffer_;
     std::string pduBuffer_;
     bool awaitingPdu_ = false;

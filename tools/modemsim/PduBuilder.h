@@ -27,8 +27,8 @@ struct PduTime {
 enum class PduAlphabet { Gsm7, Ucs2, Octets };
 
 struct DeliverParams {
-    std::string sender = "8613912345678"; // digits; a leading '+' is dropped
-    int senderType = 0x91;                // type of address octet
+    std::string sender = "8613912345678";        // digits; a leading '+' is dropped
+    int senderType = 0x91;                       // type of address octet
     std::string serviceCentre = "8613800100500"; // empty: length octet 00 only
     PduAlphabet alphabet = PduAlphabet::Ucs2;
     int protocolId = 0x00;

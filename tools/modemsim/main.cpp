@@ -1,0 +1,161 @@
+// modemsim: a simulated GSM modem on a pseudo-terminal, for trying the
+// program without hardware. See README.md.
+#include "modemsim/ModemSimulator.h"
+#include "modemsim/PduBuilder.h"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Options {
+    std::string link;
+    int delayMs = 0;
+    std::optional<int> cdsStatus;
+    int injectEverySeconds = 0;
+    int requiredBaud = 0;
+    bool garbage = false;
+};
+
+void usage(std::FILE* out) {
+    std::fputs(
+        "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
+        "                [--required-baud BAUD] [--garbage]\n"
+        "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n",
+        out);
+}
+
+std::optional<int> number(std::string_view text, int base = 10) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// nullopt after printing the reason when the command line is wrong.
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const std::string_view value = hasValue ? argv[i + 1] : "";
+        auto needNumber = [&](int& target) {
+            const auto parsed = hasValue ? number(value) : std::nullopt;
+            if (!parsed) {
+                std::fprintf(stderr, "modemsim: %s needs a number\n", argv[i]);
+                return false;
+            }
+            target = *parsed;
+            ++i;
+            return true;
+        };
+        if (arg == "--link" && hasValue) {
+            options.link = value;
+            ++i;
+        } else if (arg == "--delay") {
+            if (!needNumber(options.delayMs)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--inject-every") {
+            if (!needNumber(options.injectEverySeconds)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--required-baud") {
+            if (!needNumber(options.requiredBaud)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--cds") {
+            // An optional TP-Status in hex follows; 00 (delivered) without it.
+            const auto status = hasValue ? number(value, 16) : std::nullopt;
+            options.cdsStatus = status.value_or(0);
+            if (status) {
+                ++i;
+            }
+        } else if (arg == "--garbage") {
+            options.garbage = true;
+        } else if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "modemsim: unknown or incomplete option %s\n", argv[i]);
+            usage(stderr);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+ModemSim::PduTime localNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    ModemSim::PduTime time;
+    time.year = local.tm_year + 1900;
+    time.month = local.tm_mon + 1;
+    time.day = local.tm_mday;
+    time.hour = local.tm_hour;
+    time.minute = local.tm_min;
+    time.second = local.tm_sec;
+    time.zoneQuarters = static_cast<int>(local.tm_gmtoff / 900);
+    return time;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse(argc, argv);
+    if (!options) {
+        return 2;
+    }
+
+    // Blocked before the simulator's thread starts, so only sigtimedwait
+    // below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        ModemSim::ModemSimulator modem(options->link);
+        modem.setAnswerDelay(std::chrono::milliseconds(options->delayMs));
+        modem.setStatusReportAfterSubmit(options->cdsStatus);
+        modem.setRequiredBaud(options->requiredBaud);
+        modem.setGarbage(options->garbage);
+        modem.setPduListener([](const std::string& pdu, int reference) {
+            std::fprintf(stderr, "accepted +CMGS: %d %s\n", reference, pdu.c_str());
+        });
+        std::printf("%s\n", modem.devicePath().c_str());
+        std::fflush(stdout);
+
+        int replies = 0;
+        while (true) {
+            timespec wait{options->injectEverySeconds > 0 ? options->injectEverySeconds : 3600, 0};
+            const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
+            if (signal == SIGINT || signal == SIGTERM) {
+                break;
+            }
+            if (signal < 0 && errno == EAGAIN && options->injectEverySeconds > 0) {
+                ModemSim::DeliverParams reply;
+                reply.sender = "8613800138000";
+                reply.time = localNow();
+                modem.injectDeliver(
+                    ModemSim::buildDeliverPdu(reply, "测试回复 " + std::to_string(++replies)));
+                std::fprintf(stderr, "injected +CMT reply %d\n", replies);
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "modemsim: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
