@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -17,9 +18,11 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string,
 using SqlParams = std::vector<SqlValue>;
 
 class CADORecordset;
+class SqlStatement;
 
 // One open connection to the database file (SQLite underneath).
 // Connection text: "Data Source=<path>;Password=<password>;".
+// A connection is created, used and destroyed on one thread.
 class CADODatabase {
 public:
     CADODatabase();
@@ -27,12 +30,20 @@ public:
     CADODatabase(const CADODatabase&) = delete;
     CADODatabase& operator=(const CADODatabase&) = delete;
 
+    // Opens an existing file read-write (never creates one), with WAL and a
+    // busy timeout; throws CADOException when the file cannot be opened.
     bool open(const std::string& connectionString, const std::string& userId = {},
               const std::string& password = {});
     bool isOpen() const;
     void close();
-    // Runs a statement that returns no rows; throws CADOException on error.
+    // Runs one statement that returns no rows; throws CADOException on error.
     bool execute(const std::string& statement, const SqlParams& params = {});
+
+    // An immediate transaction: it takes the write lock at once, waiting
+    // behind other writers like any single statement does.
+    bool beginTransaction();
+    bool commitTransaction();
+    bool rollbackTransaction();
 
     int getRecordsAffected() const { return recordsAffected_; }
     const std::string& getConnectionString() const { return connectionString_; }
@@ -41,13 +52,22 @@ public:
     std::uint32_t getLastErrorCode() const { return lastErrorCode_; }
     void setConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
 
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return db_.get(); }
 
 private:
     friend class CADORecordset;
-    [[noreturn]] void raise(std::uint32_t code, const std::string& description);
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
 
-    sqlite3* db_ = nullptr;
+    [[noreturn]] void raise(std::uint32_t code, const std::string& description);
+    // A prepared statement for the text, kept for reuse (batches run one
+    // statement many times). Throws SqliteError.
+    SqlStatement& statement(const std::string& text);
+    int busyTimeoutMs() const;
+
+    std::unordered_map<std::string, std::unique_ptr<SqlStatement>> statements_;
+    std::unique_ptr<sqlite3, Closer> db_;
     std::string connectionString_;
     std::string lastError_;
     std::string errorDescription_;

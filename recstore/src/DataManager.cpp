@@ -1,0 +1,54 @@
+#include "recstore/DataManager.h"
+
+#include "DatabaseFile.h"
+#include "recstore/ComportDataSerialize.h"
+#include "recstore/PrestoreDataSerialize.h"
+#include "recstore/ReplyMsgDataSerialize.h"
+#include "recstore/SmsDataSerialize.h"
+#include "recstore/SmsStatusSerialize.h"
+#include "recstore/SystemSettingSerialize.h"
+
+#include <memory>
+
+namespace DataMag {
+
+namespace {
+
+std::unique_ptr<DataSerialize> makeStore(int code) {
+    switch (code) {
+    case StoreComPort:
+        return std::make_unique<ComportDataSerialize>();
+    case StoreSmsQueue:
+        return std::make_unique<SmsDataSerialize>();
+    case StoreSystemSetting:
+        return std::make_unique<SystemSettingSerialize>();
+    case StoreReplyMessage:
+        return std::make_unique<ReplyMsgDataSerialize>();
+    case StoreSmsStatus:
+        return std::make_unique<SmsStatusSerialize>();
+    case StorePrestore:
+        return std::make_unique<PrestoreDataSerialize>();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+DataSerialize* DataManager::createDataSerialize(int code) {
+    // The caller owns the store until it hands it back to releaseDataSerialize.
+    return makeStore(code).release();
+}
+
+void DataManager::releaseDataSerialize(DataSerialize* store) {
+    std::unique_ptr<DataSerialize> owned(store);
+}
+
+void ensureDatabase(const std::string& databasePath) {
+    if (DatabaseFile::exists(databasePath))
+        DatabaseFile::verify(databasePath);
+    else
+        DatabaseFile::create(databasePath);
+}
+
+} // namespace DataMag

@@ -1,0 +1,200 @@
+#include "DatabaseFile.h"
+
+#include "SqlStatement.h"
+#include "SqliteError.h"
+#include "corekit/Log.h"
+#include "recstore/CADOException.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace DataMag {
+
+namespace {
+
+constexpr std::array<const char*, 6> kTables = {"SmsQueueData", "ReceiveMsgData", "SmsStatus",
+                                                "PreStoreData", "ComPort",        "SystemSetting"};
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE SmsQueueData ("
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, USERID TEXT, Mobile TEXT, Message TEXT, "
+    "ReceiveTime DATETIME DEFAULT (datetime('now', 'localtime')), SendTime DATETIME, "
+    "DataType INTEGER DEFAULT 0, ComPort INTEGER DEFAULT 0, SendCount INTEGER DEFAULT 0)",
+    // Paging of one queue state in ID order, and the claim by state and port.
+    "CREATE INDEX SmsQueueData_DataType ON SmsQueueData (DataType)",
+    "CREATE INDEX SmsQueueData_DataType_ComPort ON SmsQueueData (DataType, ComPort)",
+    "CREATE TABLE ReceiveMsgData ("
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, Mobile TEXT, Message TEXT, ReceiveTime DATETIME, "
+    "UserID TEXT, BandMobile TEXT)",
+    "CREATE TABLE SmsStatus ("
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, Mobile TEXT, ReceiveTime DATETIME, Status TEXT)",
+    "CREATE TABLE PreStoreData (ID INTEGER PRIMARY KEY AUTOINCREMENT, Mobile TEXT)",
+    "CREATE TABLE ComPort ("
+    "ID INTEGER PRIMARY KEY AUTOINCREMENT, \"Index\" INTEGER, SuccessCount INTEGER DEFAULT 0, "
+    "FailCount INTEGER DEFAULT 0, UserID TEXT, MobileNo TEXT, Speed INTEGER DEFAULT 100, "
+    "Band TEXT DEFAULT '9600')",
+    "CREATE TABLE SystemSetting (ID INTEGER PRIMARY KEY AUTOINCREMENT, ItemName TEXT, "
+    "ItemValue TEXT)",
+    "CREATE INDEX SystemSetting_ItemName ON SystemSetting (ItemName)",
+};
+
+struct Setting {
+    const char* name;
+    const char* value;
+};
+
+constexpr Setting kInitialSettings[] = {
+    {"ChinaMobile",
+     "134,135,136,137,138,139,147,148,150,151,152,157,158,159,172,178,182,183,184,187,188,195,"
+     "197,198"},
+    {"ChinaTelicom", "133,149,153,173,174,177,180,181,189,190,191,193,199"},
+    {"ChinaUnicom", "130,131,132,145,146,155,156,166,167,171,175,176,185,186,196"},
+};
+
+constexpr char kHeader[] = "SQLite format 3";
+
+[[noreturn]] void fail(std::uint32_t code, const std::string& description) {
+    throw CADOException(code, description);
+}
+
+std::string notOurs(const std::string& path, const std::string& why) {
+    return path + " is not an OstrelCardSms database (" + why + ")";
+}
+
+struct Closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, Closer>;
+
+Connection openFile(const std::string& path, int flags) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK)
+        throw SqliteError(static_cast<std::uint32_t>(rc),
+                          raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 10000);
+    return db;
+}
+
+void run(sqlite3* db, const char* text, const std::vector<std::string>& texts = {}) {
+    SqlStatement stmt(db, text);
+    SqlParams params(texts.begin(), texts.end());
+    stmt.bind(params);
+    while (stmt.step()) {
+    }
+    stmt.reset();
+}
+
+// Reads the first bytes; a file shorter than the header or with other bytes
+// is not a SQLite file (an old Access file, say).
+bool hasSqliteHeader(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buf[sizeof kHeader] = {};
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof buf) && std::memcmp(buf, kHeader, sizeof buf) == 0;
+}
+
+// Removes the temporary file and whatever SQLite left beside it.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            ::unlink((path_ + suffix).c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void buildSchema(const std::string& path) {
+    Connection db = openFile(path, SQLITE_OPEN_READWRITE);
+    run(db.get(), "PRAGMA journal_mode=WAL");
+    run(db.get(), "BEGIN IMMEDIATE");
+    for (const char* statement : kSchema)
+        run(db.get(), statement);
+    for (const Setting& setting : kInitialSettings)
+        run(db.get(), "INSERT INTO SystemSetting (ItemName, ItemValue) VALUES (?, ?)",
+            {setting.name, setting.value});
+    run(db.get(), "COMMIT");
+    // Closing the only connection checkpoints the log into the file, which
+    // then stands alone when it is linked into place.
+    const int rc = sqlite3_close(db.release());
+    if (rc != SQLITE_OK)
+        throw SqliteError(static_cast<std::uint32_t>(rc), sqlite3_errstr(rc));
+}
+
+} // namespace
+
+bool DatabaseFile::exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void DatabaseFile::verify(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        fail(SQLITE_CANTOPEN, path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        fail(SQLITE_NOTADB, notOurs(path, "not a regular file"));
+    if (::access(path.c_str(), R_OK) != 0)
+        fail(SQLITE_CANTOPEN, path + ": " + std::strerror(errno));
+    if (!hasSqliteHeader(path))
+        fail(SQLITE_NOTADB, notOurs(path, "not a SQLite file"));
+    try {
+        Connection db = openFile(path, SQLITE_OPEN_READONLY);
+        for (const char* table : kTables) {
+            SqlStatement stmt(db.get(),
+                              "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+            stmt.bind({std::string(table)});
+            if (!stmt.step())
+                fail(SQLITE_NOTADB, notOurs(path, std::string("no table ") + table));
+            stmt.reset();
+        }
+    } catch (const SqliteError& e) {
+        fail(e.code(), notOurs(path, e.what()));
+    }
+}
+
+void DatabaseFile::create(const std::string& path) {
+    std::string pattern = path + ".new-XXXXXX";
+    // mkstemp creates the file with mode 0600 whatever the umask.
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        fail(SQLITE_CANTOPEN, "cannot create " + path + ": " + std::strerror(errno));
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+    TemporaryFile temporary(pattern);
+    try {
+        buildSchema(temporary.path());
+    } catch (const SqliteError& e) {
+        fail(e.code(), "cannot create " + path + ": " + e.what());
+    }
+    // link() refuses to replace: a file that appeared meanwhile is kept as it is.
+    if (::link(temporary.path().c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        if (err == EEXIST) {
+            verify(path);
+            return;
+        }
+        fail(SQLITE_CANTOPEN, "cannot create " + path + ": " + std::strerror(err));
+    }
+    Common::logMessage("created the database " + path);
+}
+
+} // namespace DataMag

@@ -1,0 +1,52 @@
+#include "recstore/SmsStatusSerialize.h"
+
+#include "PageQuery.h"
+#include "RowReader.h"
+#include "recstore/CADODatabase.h"
+#include "recstore/CADORecordset.h"
+
+namespace DataMag {
+
+namespace {
+constexpr const char* kTable = "SmsStatus";
+}
+
+int SmsStatusSerialize::getSmsStatusData(const std::string& condition, int pageSize, int pageIndex,
+                                         std::vector<SmsStatus>& rows) {
+    if (!connected())
+        return 0;
+    appendRows(db(), PageQuery::page(kTable, condition, pageSize, pageIndex), {}, rows,
+               [this](CADORecordset& rs, SmsStatus& row) { parseData(rs, row); });
+    return 1;
+}
+
+int SmsStatusSerialize::addSmsStatusData(const SmsStatus& row) {
+    if (!connected())
+        return 0;
+    db().execute("INSERT INTO SmsStatus (Mobile, ReceiveTime, Status) VALUES (?, ?, ?)",
+                 {row.Mobile, row.ReceiveTime, row.Status});
+    return 1;
+}
+
+int SmsStatusSerialize::getSmsStatusDataCount(const std::string& condition) {
+    if (!connected())
+        return -1;
+    return readCount(db(), PageQuery::count(kTable, condition));
+}
+
+int SmsStatusSerialize::deleteSmsStatusData(const std::string& condition) {
+    if (!connected())
+        return 0;
+    db().execute("DELETE FROM SmsStatus WHERE " + condition);
+    return 1;
+}
+
+int SmsStatusSerialize::parseData(CADORecordset& rs, SmsStatus& row) {
+    rs.getLong("ID", row.ID);
+    rs.getText("Mobile", row.Mobile);
+    rs.getText("Status", row.Status);
+    rs.getDateTime("ReceiveTime", row.ReceiveTime);
+    return 1;
+}
+
+} // namespace DataMag

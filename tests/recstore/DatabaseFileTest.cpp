@@ -1,0 +1,156 @@
+#include "TempDatabase.h"
+#include "recstore/CADODatabase.h"
+#include "recstore/CADOException.h"
+#include "recstore/CADORecordset.h"
+#include "recstore/DataManager.h"
+#include "recstore/SystemSettingSerialize.h"
+
+#include <fstream>
+#include <sqlite3.h>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace DataMag;
+using RecstoreTest::TempFolder;
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A plain SQLite file made with the library directly, holding what the test asks.
+void makeSqliteFile(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+}
+
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+TEST(DatabaseFile, NewFileIsPrivateAndHoldsTablesAndPrefixes) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "OstrelData.db").string();
+    {
+        UmaskGuard open(0); // even a permissive umask gives an owner-only file
+        ensureDatabase(path);
+    }
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    EXPECT_EQ(std::vector<std::string>{"OstrelData.db"}, folderEntries(folder.path()));
+
+    CADODatabase db;
+    ASSERT_TRUE(db.open(buildConnectionString(path, "")));
+    CADORecordset rs(db);
+    for (const char* table : {"SmsQueueData", "ReceiveMsgData", "SmsStatus", "PreStoreData",
+                              "ComPort", "SystemSetting"}) {
+        ASSERT_TRUE(rs.open(std::string("SELECT count(*) AS n FROM ") + table)) << table;
+    }
+    std::string mode;
+    rs.open("PRAGMA journal_mode");
+    rs.getText("journal_mode", mode);
+    EXPECT_EQ("wal", mode);
+
+    DataManager manager;
+    SystemSettingSerialize settings;
+    ASSERT_EQ(1, settings.initialize(path, ""));
+    EXPECT_EQ("134,135,136,137,138,139,147,148,150,151,152,157,158,159,172,178,182,183,184,187,"
+              "188,195,197,198",
+              settings.getItemValue("ChinaMobile"));
+    EXPECT_EQ("133,149,153,173,174,177,180,181,189,190,191,193,199",
+              settings.getItemValue("ChinaTelicom"));
+    EXPECT_EQ("130,131,132,145,146,155,156,166,167,171,175,176,185,186,196",
+              settings.getItemValue("ChinaUnicom"));
+}
+
+TEST(DatabaseFile, ExistingDatabaseIsLeftByteForByte) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "OstrelData.db").string();
+    ensureDatabase(path);
+    {
+        SystemSettingSerialize settings;
+        settings.initialize(path, "");
+        settings.setItemValue("ChinaMobile", "139");
+    }
+    ::chmod(path.c_str(), 0640); // an owner's own choice stays too
+    const std::string before = fileBytes(path);
+    ensureDatabase(path);
+    EXPECT_EQ(before, fileBytes(path));
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    EXPECT_EQ(0640u, st.st_mode & 0777);
+}
+
+TEST(DatabaseFile, FileThatIsNotOursRaisesAndStaysUnchanged) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"access", std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) + std::string(300, 'x')},
+        {"garbage", "this is just some text, not a database\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = (folder.path() / "OstrelData.db").string();
+        writeFile(path, c.bytes);
+        try {
+            ensureDatabase(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const CADOException& e) {
+            EXPECT_NE(std::string::npos,
+                      e.getDescription().find(path + " is not an OstrelCardSms database"))
+                << e.getDescription();
+        }
+        EXPECT_EQ(c.bytes, fileBytes(path));
+    }
+}
+
+TEST(DatabaseFile, SqliteFileWithoutOurTablesRaises) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "other.db").string();
+    makeSqliteFile(path, "CREATE TABLE SmsQueueData (ID INTEGER); CREATE TABLE notes (t TEXT);");
+    const std::string before = fileBytes(path);
+    try {
+        ensureDatabase(path);
+        FAIL() << "accepted";
+    } catch (const CADOException& e) {
+        EXPECT_NE(std::string::npos, e.getDescription().find("is not an OstrelCardSms database"));
+        EXPECT_NE(std::string::npos, e.getDescription().find("ReceiveMsgData"));
+    }
+    EXPECT_EQ(before, fileBytes(path));
+}
+
+TEST(DatabaseFile, MissingFolderRaisesAndLeavesNothingBehind) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "absent" / "OstrelData.db").string();
+    EXPECT_THROW(ensureDatabase(path), CADOException);
+    EXPECT_TRUE(folderEntries(folder.path()).empty());
+}
+
+} // namespace
