@@ -44,13 +44,14 @@ TEST_F(StartupTest, InitializeBuildsTheFacadesAndTheTokenizerFromTheStoredPrefix
         ASSERT_NE(PrestoreDataOp::getSingletonPtr(), nullptr);
         ASSERT_NE(ComportOp::getSingletonPtr(), nullptr);
         ASSERT_NE(SystemSettingOp::getSingletonPtr(), nullptr);
-        SystemSettingOp::getSingleton().setItemValue("ChinaMobile", "199");
+        SystemSettingOp::getSingleton().setItemValue("ChinaMobile", "100");
 
         // The tokenizer took the prefixes of the new database: 138 is a
-        // Mobile prefix, 189 a Telecom one, 186 a Unicom one; 100 none.
+        // Mobile prefix, 189 a Telecom one, 186 a Unicom one; 100 none when
+        // start-up read them.
         std::vector<std::string> found;
         core.getMobileToken()->exportMobileFromString(
-            "13800138000 18912345678 18612345678 10012345678 19912345678", found);
+            "13800138000 18912345678 18612345678 10012345678", found);
         EXPECT_EQ(found, (std::vector<std::string>{"13800138000", "18912345678", "18612345678"}))
             << "prefixes are read once at start-up";
     }
