@@ -2,6 +2,8 @@
 
 #include "GlobalEvn.h"
 #include "corekit/Log.h"
+#include "engine/ComportManager.h"
+#include "engine/MessageQueue.h"
 #include "facade/ComportOp.h"
 #include "facade/PrestoreDataOp.h"
 #include "facade/ReplyMessageOp.h"
@@ -13,7 +15,6 @@
 #include "recstore/DataManager.h"
 
 #include <chrono>
-#include <thread>
 
 // Everything initialize creates, released in reverse order of creation.
 struct ApplicationCore::Runtime {
@@ -26,6 +27,8 @@ struct ApplicationCore::Runtime {
     std::unique_ptr<PrestoreDataOp> prestoreDataOp;
     std::unique_ptr<SystemSettingOp> systemSettingOp;
     std::unique_ptr<ComportOp> comportOp;
+    // Destroyed first: stops and joins the port workers while the facades still exist.
+    std::unique_ptr<Engine::ComportManager> comportManager;
 };
 
 ApplicationCore::ApplicationCore() = default;
@@ -54,7 +57,7 @@ void ApplicationCore::initialize(const std::string& databaseFile) {
     rt.systemSettingOp = std::make_unique<SystemSettingOp>(path, password);
     rt.comportOp = std::make_unique<ComportOp>(path, password);
 
-    // Step 5: ComportManager with an empty port table goes here.
+    rt.comportManager = std::make_unique<Engine::ComportManager>();
 
     // The prefixes are read once; edited prefixes take effect at the next start.
     std::vector<std::string> prefixes;
@@ -82,6 +85,7 @@ void ApplicationCore::openDatabase() {
 }
 
 bool ApplicationCore::waitPumping(unsigned milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    // A timed wait on the thread's queue that dispatches whatever arrives.
+    Engine::MessageQueue::current().pumpFor(std::chrono::milliseconds(milliseconds));
     return true;
 }

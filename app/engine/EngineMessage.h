@@ -3,6 +3,7 @@
 #include "recstore/Records.h"
 
 #include <memory>
+#include <string>
 #include <variant>
 
 namespace Engine {
@@ -49,5 +50,9 @@ public:
     // Returns after the receiver has handled the message.
     virtual void sendMessage(EngineMessage message) = 0;
 };
+
+// One line for a message: its name, the port and a summary of its record,
+// texts quoted with CR, LF, quotes and backslashes escaped.
+std::string describeMessage(const EngineMessage& message);
 
 } // namespace Engine

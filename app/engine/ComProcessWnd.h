@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/LinkTimings.h"
+#include "engine/MessageWindow.h"
+#include "engine/SerialPort.h"
+#include "recstore/Records.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+class AtCommandSender;
+class ComThread;
+struct PortEntry;
+
+// The modem link of one port: opens the port, initialises the modem and runs
+// the send loop inside the handler of WM_PORT_RUN. Every wait hands what the
+// modem sent meanwhile to the incoming handlers and keeps the thread's
+// messages dispatched, which is how a stop request reaches a running loop.
+// Lives on its ComThread; nothing here is called from another thread.
+class ComProcessWnd : public MessageWindow {
+public:
+    explicit ComProcessWnd(LinkTimings timings = {});
+    ~ComProcessWnd() override;
+
+    // Set by the owning thread when it binds itself to a port entry.
+    void bind(ComThread* thread, int portNumber);
+    ComThread* thread() const { return thread_; }
+    int portNumber() const { return portNumber_; }
+    // The entry of this link's port in the port table (null when unbound).
+    PortEntry* portEntry() const;
+    const LinkTimings& timings() const { return timings_; }
+    // True from the start of the send loop until it has returned.
+    bool loopActive() const { return loopActive_; }
+
+    void handleMessage(EngineMessage& message) override;
+
+    bool openPort();
+    void closePort();
+    bool initModem();
+    // Waits for expected, handing everything received to dispatchResponse.
+    // The time-out restarts while text keeps arriving; a final "ERROR",
+    // "+CMS ERROR: n" or "+CME ERROR: n" ends the wait at once as not found.
+    bool waitForAnswer(std::string_view expected, int timeoutMs);
+    void dispatchResponse(const std::string& text);
+    // Submits the message as one PDU per part; true when a part got its OK.
+    bool sendMessage(DataMag::SmsInfoData& record);
+    void pollStoredMessages();
+    void runSendLoop();
+    // The handler of WM_PORT_RUN.
+    void applyRunFlag();
+
+    SerialPort& serialPort() { return port_; }
+
+private:
+    enum class SendOutcome { Sent, Failed, CutOff };
+
+    SendOutcome submit(DataMag::SmsInfoData& record);
+    bool claim(DataMag::SmsInfoData& record);
+    void recordOutcome(DataMag::SmsInfoData& record, bool sent);
+    void sendCommand(std::string_view command);
+    bool commandAnswered(std::string_view command, int timeoutMs);
+    int intervalMs() const;
+    void pace(long long startMs, int intervalMs);
+    // The device went away or the thread was told to quit: no further waits.
+    bool ending() const;
+    void reportLostDevice();
+
+    SerialPort port_;
+    std::unique_ptr<AtCommandSender> sender_;
+    ComThread* thread_ = nullptr;
+    int portNumber_ = 0;
+    LinkTimings timings_;
+    bool running_ = false;
+    bool loopActive_ = false;
+};
+
+} // namespace Engine

@@ -1,0 +1,82 @@
+#include "engine/ComportManager.h"
+
+#include "engine/ComThread.h"
+#include "engine/PortEntry.h"
+
+namespace Engine {
+
+ComportManager::ComportManager() = default;
+
+ComportManager::~ComportManager() {
+    stopAll();
+}
+
+PortEntry* ComportManager::addPortEntry(std::unique_ptr<PortEntry> entry) {
+    if (!entry)
+        return nullptr;
+    std::lock_guard lock(tableMutex_);
+    auto [it, inserted] = entries_.try_emplace(entry->portNumber, nullptr);
+    if (!inserted)
+        return nullptr;
+    it->second = std::move(entry);
+    return it->second.get();
+}
+
+PortEntry* ComportManager::findPortEntry(int portNumber) const {
+    std::lock_guard lock(tableMutex_);
+    const auto it = entries_.find(portNumber);
+    return it == entries_.end() ? nullptr : it->second.get();
+}
+
+PortEntry* ComportManager::takeUnboundEntry() const {
+    std::lock_guard lock(tableMutex_);
+    for (const auto& [number, entry] : entries_) {
+        if (entry->thread.load() == nullptr)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+std::vector<PortEntry*> ComportManager::entries() const {
+    std::lock_guard lock(tableMutex_);
+    std::vector<PortEntry*> all;
+    all.reserve(entries_.size());
+    for (const auto& [number, entry] : entries_)
+        all.push_back(entry.get());
+    return all;
+}
+
+ComThread& ComportManager::startThread(MainWindowSink* notifyWindow, const LinkTimings& timings) {
+    auto thread = std::make_unique<ComThread>(notifyWindow, timings);
+    ComThread& started = *thread;
+    {
+        std::lock_guard lock(tableMutex_);
+        threads_.push_back(std::move(thread));
+    }
+    started.start();
+    return started;
+}
+
+bool ComportManager::requestRun(PortEntry& entry, bool run) {
+    ComThread* thread = entry.thread.load();
+    if (!thread)
+        return false;
+    entry.runFlag.store(run ? 1 : 0);
+    return thread->postRunRequest();
+}
+
+void ComportManager::stopAll() {
+    std::vector<ComThread*> running;
+    {
+        std::lock_guard lock(tableMutex_);
+        for (const auto& thread : threads_)
+            running.push_back(thread.get());
+    }
+    // All at once, so the links wind down side by side.
+    for (ComThread* thread : running)
+        thread->requestStop();
+    for (ComThread* thread : running)
+        thread->join();
+}
+
+} // namespace Engine

@@ -1,0 +1,154 @@
+#include "engine/IncomingHandling.h"
+
+#include "GlobalEvn.h"
+#include "corekit/Log.h"
+#include "engine/ComProcessWnd.h"
+#include "engine/ComThread.h"
+#include "engine/PortEntry.h"
+#include "engine/ReplyUpload.h"
+#include "engine/codec/AtCommands.h"
+#include "engine/codec/PduCodec.h"
+#include "facade/ScopedStore.h"
+#include "recstore/CADOException.h"
+
+#include <optional>
+
+namespace Engine {
+
+namespace {
+
+Common::DateTime receiveTimeOf(const DecodedTime& decoded) {
+    return decoded.valid ? decoded.time : Common::DateTime::invalid();
+}
+
+// Stores through a store of its own, as the pages do; false when the record
+// could not be stored.
+template <typename Store, typename Record>
+bool storeRecord(const Record& record, int (Store::*add)(const Record&), const char* what,
+                 int port) {
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    if (!environment)
+        return false;
+    try {
+        ScopedStore<Store> store(environment->getDatabasePath(),
+                                 environment->getDatabasePassword());
+        if (store && ((*store).*add)(record) == 1)
+            return true;
+        Common::logMessage(std::string(what) + " of comport" + std::to_string(port) +
+                               " not stored: database not available",
+                           Common::LogLevelError);
+    } catch (const DataMag::CADOException& e) {
+        Common::logMessage(std::string(what) + " of comport" + std::to_string(port) +
+                               " not stored: " + e.getDescription(),
+                           Common::LogLevelError);
+    }
+    return false;
+}
+
+void logUndecodable(const char* what, int port, const std::string& pdu) {
+    Common::logMessage(std::string("undecodable ") + what + " on comport" + std::to_string(port) +
+                           ": " + pdu,
+                       Common::LogLevelWarning);
+}
+
+// Decodes, uploads and builds the reply of one DELIVER PDU; nullopt when the
+// PDU cannot be decoded (it is logged).
+std::optional<DataMag::ReplyMessage> replyFromPdu(const std::string& pdu, ComProcessWnd& link) {
+    const DeliverResult decoded = decodeDeliverPdu(pdu);
+    if (decoded.undecodable) {
+        logUndecodable("message", link.portNumber(), pdu);
+        return std::nullopt;
+    }
+    DataMag::ReplyMessage reply;
+    reply.Mobile = decoded.sender;
+    reply.Message = markReplyText(decoded.text);
+    reply.ReceiveTime = receiveTimeOf(decoded.time);
+    if (!decoded.text.empty())
+        uploadReply(decoded.sender, reply.Message, reply.ReceiveTime, link);
+    if (const PortEntry* entry = link.portEntry()) {
+        reply.BandMobile = entry->mobileNo();
+        reply.UserID = entry->userId();
+    }
+    return reply;
+}
+
+bool storeReply(const DataMag::ReplyMessage& reply, int port) {
+    return storeRecord<DataMag::ReplyMsgDataSerialize>(
+        reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, "reply", port);
+}
+
+// The storage index between the marker and the first ",", blanks allowed in front.
+std::optional<int> listingIndex(const std::string& header) {
+    std::size_t pos = 0;
+    while (pos < header.size() && header[pos] == ' ')
+        ++pos;
+    int index = 0;
+    bool any = false;
+    for (; pos < header.size() && header[pos] >= '0' && header[pos] <= '9'; ++pos) {
+        index = index * 10 + (header[pos] - '0');
+        any = true;
+        if (index > 1000000)
+            return std::nullopt;
+    }
+    if (!any)
+        return std::nullopt;
+    return index;
+}
+
+} // namespace
+
+std::string markReplyText(const std::string& decodedText) {
+    return decodedText.empty() ? std::string(kIncompleteReplyText) : decodedText;
+}
+
+void handleDeliverNotices(const std::string& text, ComProcessWnd& link) {
+    for (const ResponseEntry& entry : extractEntries(text, kDeliverMarker)) {
+        if (!entry.terminated)
+            continue;
+        std::optional<DataMag::ReplyMessage> reply = replyFromPdu(entry.pdu, link);
+        if (!reply)
+            continue;
+        // Posted first, so the live page shows it even when storing fails.
+        if (ComThread* thread = link.thread())
+            thread->postReply(*reply);
+        storeReply(*reply, link.portNumber());
+    }
+}
+
+void handleStatusNotices(const std::string& text, ComProcessWnd& link) {
+    for (const ResponseEntry& entry : extractEntries(text, kStatusReportMarker)) {
+        if (!entry.terminated)
+            continue;
+        const StatusReportResult decoded = decodeStatusReportPdu(entry.pdu);
+        if (decoded.undecodable) {
+            logUndecodable("status report", link.portNumber(), entry.pdu);
+            continue;
+        }
+        DataMag::SmsStatus status;
+        status.Mobile = decoded.recipient;
+        status.Status = decoded.status;
+        status.ReceiveTime = receiveTimeOf(decoded.time);
+        if (ComThread* thread = link.thread())
+            thread->postStatusReport(status);
+        storeRecord<DataMag::SmsStatusSerialize>(status,
+                                                 &DataMag::SmsStatusSerialize::addSmsStatusData,
+                                                 "status report", link.portNumber());
+    }
+}
+
+std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
+    std::vector<int> deletable;
+    for (const ResponseEntry& entry : extractEntries(text, kListingMarker)) {
+        const std::optional<int> index = listingIndex(entry.header);
+        // An entry cut short stays on the SIM; the next listing brings it whole.
+        if (!index || !entry.terminated)
+            continue;
+        const std::optional<DataMag::ReplyMessage> reply = replyFromPdu(entry.pdu, link);
+        // Undecodable: its PDU is in the log, keeping it would only repeat that.
+        if (!reply || storeReply(*reply, link.portNumber()))
+            deletable.push_back(*index);
+    }
+    return deletable;
+}
+
+} // namespace Engine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class ComProcessWnd;
+
+// The text stored for a message whose decoded text is empty: a part of a long
+// message still waiting for the others, or an empty message.
+inline constexpr const char* kIncompleteReplyText = "接收到长短信，或空短信";
+
+// The reply text for a decoded text: the text itself, or the placeholder.
+std::string markReplyText(const std::string& decodedText);
+
+// Every "+CMT:" entry of a response: uploaded when it has text, posted to the
+// main window, stored as a reply of the link's port.
+void handleDeliverNotices(const std::string& text, ComProcessWnd& link);
+// Every "+CDS:" entry: posted and stored as a status report.
+void handleStatusNotices(const std::string& text, ComProcessWnd& link);
+// Every "+CMGL:" entry: stored (and uploaded) but not posted. Returns the
+// storage indexes, in listing order, of the messages that may leave the SIM:
+// those stored, and those that cannot be decoded (their PDU is logged).
+std::vector<int> handleListing(const std::string& text, ComProcessWnd& link);
+
+} // namespace Engine

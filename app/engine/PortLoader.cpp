@@ -1,0 +1,69 @@
+#include "engine/PortLoader.h"
+
+#include "GlobalEvn.h"
+#include "corekit/Log.h"
+#include "engine/ComportManager.h"
+#include "engine/PortEntry.h"
+#include "facade/ScopedStore.h"
+#include "recstore/CADOException.h"
+
+#include <vector>
+
+namespace Engine {
+
+namespace {
+
+std::unique_ptr<PortEntry> entryFromRow(const DataMag::ComPortData& row) {
+    auto entry = std::make_unique<PortEntry>();
+    entry->portNumber = row.Index;
+    entry->speed.store(row.Speed);
+    entry->failCount.store(row.FailCount);
+    entry->successCount.store(row.SuccessCount);
+    entry->setMobileNo(row.MobileNo);
+    entry->setUserId(row.UserID);
+    entry->setBand(row.Band);
+    return entry;
+}
+
+} // namespace
+
+int loadPortEntries() {
+    ComportManager* manager = ComportManager::getSingletonPtr();
+    GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    if (!manager || !environment)
+        return 0;
+    std::vector<DataMag::ComPortData> rows;
+    try {
+        ScopedStore<DataMag::ComportDataSerialize> store(environment->getDatabasePath(),
+                                                         environment->getDatabasePassword());
+        if (!store || store->getAllComport(rows) == 0)
+            return 0;
+    } catch (const DataMag::CADOException& e) {
+        Common::logMessage("the configured ports cannot be read: " + e.getDescription(),
+                           Common::LogLevelError);
+        return 0;
+    }
+    int added = 0;
+    for (const DataMag::ComPortData& row : rows) {
+        if (manager->addPortEntry(entryFromRow(row)))
+            ++added;
+    }
+    return added;
+}
+
+int startPortWorkers(MainWindowSink* notifyWindow, const LinkTimings& timings) {
+    ComportManager* manager = ComportManager::getSingletonPtr();
+    if (!manager)
+        return 0;
+    const std::size_t count = manager->entries().size();
+    for (std::size_t i = 0; i < count; ++i)
+        manager->startThread(notifyWindow, timings);
+    return static_cast<int>(count);
+}
+
+int loadAndStartPorts(MainWindowSink* notifyWindow, const LinkTimings& timings) {
+    loadPortEntries();
+    return startPortWorkers(notifyWindow, timings);
+}
+
+} // namespace Engine

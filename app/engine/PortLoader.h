@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/LinkTimings.h"
+
+namespace Engine {
+
+class MainWindowSink;
+
+// Reads the ComPort rows into port entries of the ComportManager (run flag
+// 0, no thread); a second row with a port number already present is dropped.
+// Returns the number of entries added.
+int loadPortEntries();
+
+// Starts one ComThread per entry of the table; each binds itself to a free
+// entry and announces it with WM_PORT_BOUND. Returns the number started.
+int startPortWorkers(MainWindowSink* notifyWindow, const LinkTimings& timings = {});
+
+// Both, in that order: what the port list page and ostrel-smsd do at start.
+int loadAndStartPorts(MainWindowSink* notifyWindow, const LinkTimings& timings = {});
+
+} // namespace Engine
