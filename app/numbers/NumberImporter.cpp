@@ -1,0 +1,70 @@
+#include "numbers/NumberImporter.h"
+
+#include "corekit/Log.h"
+#include "facade/PrestoreDataOp.h"
+#include "recstore/CADOException.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+bool openableFile(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        Common::logMessage("import: cannot test " + path + ": " + ec.message(),
+                           Common::LogLevelWarning);
+        return false;
+    }
+    if (!std::filesystem::exists(status))
+        return false;
+    if (std::filesystem::is_directory(status)) {
+        Common::logMessage("import: " + path + " is a folder", Common::LogLevelWarning);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NumberImporter::NumberImporter(const Mp::MobileToken& token) : token_(token) {}
+
+NumberImporter::Result NumberImporter::importFile(const std::string& path, NumberFileFormat format,
+                                                  const Progress& progress,
+                                                  std::stop_token stop) const {
+    if (path.empty() || !openableFile(path))
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Common::logMessage("import: cannot open " + path, Common::LogLevelWarning);
+        return {};
+    }
+    PrestoreDataOp* store = PrestoreDataOp::getSingletonPtr();
+    int stored = 0;
+    const auto sink = [store, &stored](std::vector<std::string>& numbers) {
+        if (store != nullptr)
+            store->addPrestoreDatas(numbers);
+        stored += static_cast<int>(numbers.size());
+    };
+    NumberFileReader reader(token_, format);
+    try {
+        Result result = reader.read(in, sink, progress, stop);
+        if (result.failed)
+            Common::logMessage("import: reading " + path + " failed after " +
+                                   std::to_string(result.count) + " numbers",
+                               Common::LogLevelWarning);
+        return result;
+    } catch (const DataMag::CADOException& e) {
+        // This runs on the dialog's worker thread, where an escaping error
+        // would end the program; the numbers stored before it stay stored.
+        Common::logMessage("import: storing numbers from " + path +
+                               " failed: " + e.getDescription(),
+                           Common::LogLevelError);
+        Result result;
+        result.count = stored;
+        result.failed = true;
+        return result;
+    }
+}

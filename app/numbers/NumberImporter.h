@@ -1,0 +1,31 @@
+#pragma once
+
+#include "numbers/NumberFileFormat.h"
+#include "numbers/NumberFileReader.h"
+
+#include <stop_token>
+#include <string>
+
+namespace Mp {
+class MobileToken;
+}
+
+// Imports the numbers of one file into the pre-stored list (PrestoreDataOp),
+// in batches on one connection each. A path that does not exist, whose
+// existence cannot be tested, or that cannot be opened as a file imports
+// nothing and counts 0.
+class NumberImporter {
+public:
+    using Progress = NumberFileReader::Progress;
+    using Result = NumberFileReader::Result;
+
+    explicit NumberImporter(const Mp::MobileToken& token);
+
+    // Safe to run on a worker thread: it touches only the recogniser (read
+    // only) and its own store connections.
+    Result importFile(const std::string& path, NumberFileFormat format,
+                      const Progress& progress = {}, std::stop_token stop = {}) const;
+
+private:
+    const Mp::MobileToken& token_;
+};
