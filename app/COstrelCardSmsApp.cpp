@@ -1,0 +1,64 @@
+#include "COstrelCardSmsApp.h"
+
+#include "ApplicationCore.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CMainFrame.h"
+#include "shell/ShellCommands.h"
+
+namespace {
+// The title the document asks for; the frame shows its fixed title instead.
+constexpr const char* kDocumentTitle = "Ostrel短信网";
+} // namespace
+
+COstrelCardSmsApp::COstrelCardSmsApp() = default;
+
+COstrelCardSmsApp::~COstrelCardSmsApp() {
+    exitInstance();
+}
+
+void COstrelCardSmsApp::initResources() {
+    Q_INIT_RESOURCE(OstrelCardSms);
+}
+
+bool COstrelCardSmsApp::initInstance(const std::string& databaseFile) {
+    initResources();
+    core_ = std::make_unique<ApplicationCore>();
+    core_->initialize(databaseFile);
+
+    frame_ = std::make_unique<CMainFrame>();
+    frame_->setCommandHandler(ID_APP_ABOUT, [this] { onAppAbout(); });
+    frame_->setCommandHandler(ID_FILE_NEW, [this] { onFileNew(); });
+    frame_->setCommandHandler(ID_FILE_OPEN, [this] { onFileOpen(); });
+    onFileNew();
+    frame_->show();
+    return true;
+}
+
+int COstrelCardSmsApp::exitInstance(int exitCode) {
+    if (frame_) {
+        frame_->beginClosing();
+        stopPortWorkers();
+        frame_.reset();
+    }
+    core_.reset();
+    return exitCode;
+}
+
+void COstrelCardSmsApp::stopPortWorkers() {
+    // The one place the port workers are stopped and joined, while the window
+    // they post to still exists: ComportManager's stop-all goes here.
+}
+
+void COstrelCardSmsApp::onAppAbout() {
+    CAboutDlg dialog(frame_.get());
+    dialog.exec();
+}
+
+void COstrelCardSmsApp::onFileNew() {
+    if (frame_)
+        frame_->setWindowTitle(QString::fromUtf8(kDocumentTitle));
+}
+
+void COstrelCardSmsApp::onFileOpen() {
+    onFileNew();
+}

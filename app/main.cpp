@@ -1,0 +1,33 @@
+#include "COstrelCardSmsApp.h"
+#include "shell/CMainFrame.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("OstrelCardSms"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    QCommandLineParser parser;
+    const QCommandLineOption quitAfter(
+        QStringLiteral("quit-after-ms"),
+        QStringLiteral("Close the main window this many milliseconds after start-up."),
+        QStringLiteral("ms"));
+    parser.addOption(quitAfter);
+    parser.addHelpOption();
+    parser.process(application);
+
+    COstrelCardSmsApp program;
+    if (!program.initInstance())
+        return 1;
+    if (parser.isSet(quitAfter)) {
+        bool ok = false;
+        const int ms = parser.value(quitAfter).toInt(&ok);
+        if (ok && ms >= 0)
+            QTimer::singleShot(ms, program.mainFrame(), &QWidget::close);
+    }
+    const int exitCode = QApplication::exec();
+    return program.exitInstance(exitCode);
+}

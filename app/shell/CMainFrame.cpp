@@ -1,0 +1,392 @@
+#include "shell/CMainFrame.h"
+
+#include "ApplicationCore.h"
+#include "corekit/Log.h"
+#include "engine/PortEntry.h"
+#include "facade/SystemSettingOp.h"
+#include "recstore/CADOException.h"
+#include "shell/LeftWndBar.h"
+#include "shell/LiveEntryView.h"
+#include "shell/PageControllerBar.h"
+#include "shell/PortRowView.h"
+#include "shell/RightMainWindow.h"
+#include "shell/SheetPage.h"
+#include "shell/SheetPageManager.h"
+#include "shell/ShellCommands.h"
+#include "skinkit/CEnToolBar.h"
+#include "skinkit/CMenuEx.h"
+#include "skinkit/CStatusBarACT.h"
+#include "skinkit/CThemed.h"
+#include "skinkit/SkinResource.h"
+#include "skinkit/UiThemeLoader.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QThread>
+#include <QUrl>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kProductCaption = "Ostrel商务PelmoV1.0";
+constexpr const char* kInitialTitle = "PelmoV1.0";
+
+// Settings behind the title and the two web commands, with the values a new
+// install shows.
+constexpr const char* kHotlineSetting = "ServiceHotline";
+constexpr const char* kHotlineDefault = "400-000-0000";
+constexpr const char* kWebAddressSetting = "WebAddress";
+constexpr const char* kWebAddressDefault = "www.ostrel.example";
+constexpr const char* kInteractivePageSetting = "InteractiveSmsPage";
+constexpr const char* kInteractivePageDefault = "https://www.ostrel.example/sms/interactive";
+constexpr const char* kHomePageSetting = "HomePage";
+constexpr const char* kHomePageDefault = "https://www.ostrel.example/";
+
+// The setting's value, or fallback when it has none or the database is away.
+QString settingValue(const char* name, const char* fallback) {
+    if (SystemSettingOp* settings = SystemSettingOp::getSingletonPtr()) {
+        try {
+            const std::string value = settings->getItemValue(name);
+            if (!value.empty())
+                return QString::fromStdString(value);
+        } catch (const DataMag::CADOException& e) {
+            Common::logMessage(std::string("setting ") + name +
+                                   " cannot be read: " + e.getDescription(),
+                               Common::LogLevelWarning);
+        }
+    }
+    return QString::fromUtf8(fallback);
+}
+
+// A sender waits on this until the GUI thread handled its message.
+struct SendTicket {
+    bool done = false;
+};
+
+} // namespace
+
+struct CMainFrame::SendGate {
+    std::mutex mutex;
+    std::condition_variable handled;
+    bool closing = false;
+
+    void complete(SendTicket& ticket) {
+        {
+            std::lock_guard lock(mutex);
+            ticket.done = true;
+        }
+        handled.notify_all();
+    }
+};
+
+// An engine message on its way to the GUI thread. It owns the message, so the
+// record is freed with the event, also when Qt discards it undelivered.
+class CMainFrame::MessageEvent : public QEvent {
+public:
+    static QEvent::Type eventType() {
+        static const int type = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(type);
+    }
+
+    MessageEvent(Engine::EngineMessage message, std::shared_ptr<SendGate> gate = nullptr,
+                 std::shared_ptr<SendTicket> ticket = nullptr)
+        : QEvent(eventType()), message(std::move(message)), gate_(std::move(gate)),
+          ticket_(std::move(ticket)) {}
+
+    ~MessageEvent() override {
+        // Free the record before the sender goes on.
+        message.record = std::monostate{};
+        if (gate_ && ticket_)
+            gate_->complete(*ticket_);
+    }
+
+    Engine::EngineMessage message;
+
+private:
+    std::shared_ptr<SendGate> gate_;
+    std::shared_ptr<SendTicket> ticket_;
+};
+
+CMainFrame::CMainFrame(const SheetPageTable& pages, QWidget* parent)
+    : QMainWindow(parent), theme_(UiThemeLoader::load()), gate_(std::make_shared<SendGate>()) {
+    fixedTitle_ = QString::fromUtf8(kProductCaption) + QStringLiteral("  服务热线：") +
+                  settingValue(kHotlineSetting, kHotlineDefault) + QStringLiteral(" 网址：") +
+                  settingValue(kWebAddressSetting, kWebAddressDefault);
+    setWindowIcon(SkinResource::icon(SkinResource::kProgramIcon));
+
+    createClient(pages);
+    createToolBar();
+    createStatusBar();
+    createMenu();
+
+    setCommandHandler(ID_INTERACTIVE_SMS, [this] {
+        openSettingPage(kInteractivePageSetting, kInteractivePageDefault);
+    });
+    setCommandHandler(ID_MARKETING_SMS,
+                      [this] { openSettingPage(kHomePageSetting, kHomePageDefault); });
+
+    setWindowState(windowState() | Qt::WindowMaximized);
+    setWindowTitle(QString::fromUtf8(kInitialTitle));
+}
+
+CMainFrame::~CMainFrame() {
+    beginClosing();
+    if (ApplicationCore* core = ApplicationCore::getSingletonPtr();
+        core && core->getMainFrame() == this)
+        core->setMainFrame(nullptr);
+}
+
+void CMainFrame::createClient(const SheetPageTable& pages) {
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    setCentralWidget(splitter_);
+    // The port workers that the right area starts post to the frame at once.
+    if (ApplicationCore* core = ApplicationCore::getSingletonPtr())
+        core->setMainFrame(this);
+    leftBar_ = new LeftWndBar(pages, splitter_);
+    rightView_ = new RightMainWindow(splitter_);
+    splitter_->addWidget(leftBar_);
+    splitter_->addWidget(rightView_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({LeftWndBar::kInitialWidth, 100});
+    rightView_->createPages(pages);
+}
+
+void CMainFrame::createToolBar() {
+    toolBar_ = new CEnToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("mainToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize(QSize(16, 16));
+    // The toolbar's one button: no command serves it, so it stays disabled.
+    auto* button = new QAction(QIcon(SkinResource::toolbarPath(128)), QString(), this);
+    button->setData(ID_TOOLBAR_BUTTON);
+    connect(button, &QAction::triggered, this, [this] { runCommand(ID_TOOLBAR_BUTTON); });
+    actions_[ID_TOOLBAR_BUTTON] = button;
+    button->setEnabled(false);
+    toolBar_->addAction(button);
+    if (CThemed::IsThemeActive())
+        toolBar_->SetBackgroundColors(theme_.crToolbarLight, theme_.crToolbarDark, 0);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+}
+
+void CMainFrame::createStatusBar() {
+    statusBar_ = new CStatusBarACT(this);
+    auto* idle = new QLabel(QStringLiteral("Ready"), statusBar_);
+    idle->setObjectName(QStringLiteral("messagePane"));
+    statusBar_->addWidget(idle, 1);
+    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+        // The lock keys' state is not readable here; the panes show greyed.
+        auto* pane = new QLabel(QString::fromLatin1(indicator), statusBar_);
+        pane->setObjectName(QString::fromLatin1(indicator));
+        pane->setEnabled(false);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
+        statusBar_->addPermanentWidget(pane);
+    }
+    if (CThemed::IsThemeActive())
+        statusBar_->SetBackgroundColors(theme_.crStatusBarLight, theme_.crStatusBarDark, 0);
+    setStatusBar(statusBar_);
+}
+
+void CMainFrame::createMenu() {
+    menu_ = new CMenuEx(this);
+    QMenu* pelmo = menu_->addMenu(QStringLiteral("Pelmo"));
+    addCommand(pelmo, ID_INTERACTIVE_SMS, QStringLiteral("短信互动服务"),
+               QStringLiteral("短信互动服务"));
+    addCommand(pelmo, ID_MARKETING_SMS, QStringLiteral("短信营销服务"), QStringLiteral("短信营销"));
+    pelmo->addSeparator();
+
+    QMenu* import = menu_->addMenu(QStringLiteral("短信导入"));
+    addCommand(import, ID_IMPORT_FILE, QStringLiteral("从文件导入"), QStringLiteral("导入文件"));
+    addCommand(import, ID_INPUT_NUMBERS, QStringLiteral("粘贴或手动输入"),
+               QStringLiteral("手工录入"));
+
+    QMenu* settings = menu_->addMenu(QStringLiteral("系统设置"));
+    addCommand(settings, ID_DETECT_PORTS, QStringLiteral("检测端口"), QStringLiteral("检测端口号"));
+    addCommand(settings, ID_NUMBER_RULES, QStringLiteral("号码规则"), QStringLiteral("号码规则"));
+
+    QMenu* about = menu_->addMenu(QStringLiteral("Ostrel短信网"));
+    addCommand(about, ID_APP_ABOUT, QStringLiteral("关于我们"),
+               QStringLiteral("Display program information, version number and copyright"));
+
+    // Ctrl+N and Ctrl+O: the framework's accelerators, served by the application.
+    addCommand(nullptr, ID_FILE_NEW, QString(), QString())->setShortcut(QKeySequence::New);
+    addCommand(nullptr, ID_FILE_OPEN, QString(), QString())->setShortcut(QKeySequence::Open);
+
+    if (CThemed::IsThemeActive())
+        menu_->SetBackgroundColor(theme_.crMenuBack);
+    setMenuBar(menu_);
+}
+
+QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text, const QString& prompt) {
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    action->setStatusTip(prompt);
+    // Like any command without a handler, it stays disabled until one is set.
+    action->setEnabled(handlers_.contains(id));
+    connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+    if (menu)
+        menu->addAction(action);
+    else
+        addAction(action);
+    actions_[id] = action;
+    return action;
+}
+
+void CMainFrame::setCommandHandler(int id, std::function<void()> handler) {
+    const bool served = static_cast<bool>(handler);
+    if (served)
+        handlers_[id] = std::move(handler);
+    else
+        handlers_.erase(id);
+    if (QAction* action = commandAction(id))
+        action->setEnabled(served);
+}
+
+bool CMainFrame::runCommand(int id) {
+    const auto it = handlers_.find(id);
+    if (it == handlers_.end())
+        return false;
+    // A copy: the handler may replace itself.
+    const std::function<void()> handler = it->second;
+    handler();
+    return true;
+}
+
+QAction* CMainFrame::commandAction(int id) const {
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::openSettingPage(const char* settingName, const char* fallback) {
+    const QUrl url(settingValue(settingName, fallback));
+    // Only web pages: the setting must not open local files or programs.
+    if (url.isEmpty() || !url.isValid() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        Common::logMessage(std::string("setting ") + settingName + " holds no web page to open",
+                           Common::LogLevelWarning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(url))
+        Common::logMessage("cannot open " + url.toString().toStdString(), Common::LogLevelWarning);
+}
+
+PageControllerBar* CMainFrame::navigationTree() const {
+    return leftBar_->navigationTree();
+}
+
+SheetPageManager* CMainFrame::pageManager() const {
+    return rightView_->pageManager();
+}
+
+void CMainFrame::beginClosing() {
+    {
+        std::lock_guard lock(gate_->mutex);
+        gate_->closing = true;
+    }
+    gate_->handled.notify_all();
+}
+
+bool CMainFrame::isClosing() const {
+    std::lock_guard lock(gate_->mutex);
+    return gate_->closing;
+}
+
+void CMainFrame::postMessage(Engine::EngineMessage message) {
+    QCoreApplication::postEvent(this, new MessageEvent(std::move(message)));
+}
+
+void CMainFrame::sendMessage(Engine::EngineMessage message) {
+    if (QThread::currentThread() == thread()) {
+        handleEngineMessage(message);
+        return;
+    }
+    const std::shared_ptr<SendGate> gate = gate_;
+    const auto ticket = std::make_shared<SendTicket>();
+    {
+        std::lock_guard lock(gate->mutex);
+        if (gate->closing) {
+            // The GUI thread may be stopping this very worker: waiting would
+            // never end.
+            Common::logMessage(std::string("main window closing, dropped ") +
+                                   Engine::messageName(message.id),
+                               Common::LogLevelInfo);
+            return;
+        }
+    }
+    QCoreApplication::postEvent(this, new MessageEvent(std::move(message), gate, ticket));
+    std::unique_lock lock(gate->mutex);
+    gate->handled.wait(lock, [&] { return ticket->done || gate->closing; });
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == MessageEvent::eventType()) {
+        handleEngineMessage(static_cast<MessageEvent*>(event)->message);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
+    SheetPageManager* manager = pageManager();
+    if (!manager)
+        return;
+    SheetPage* portsPage = manager->getPage(PAGE_PORTS);
+    auto* portRows = dynamic_cast<PortRowView*>(portsPage);
+    auto liveView = [manager](int id) {
+        return dynamic_cast<LiveEntryView*>(manager->getPage(id));
+    };
+
+    switch (message.id) {
+    case Engine::WM_PORT_STATE:
+        if (portsPage && message.entry) {
+            message.entry->runFlag.store(message.wParam != 1 ? 1 : 0);
+            if (portRows)
+                portRows->refreshPortRow(message.entry);
+        }
+        break;
+    case Engine::WM_PORT_BOUND:
+        if (portRows && message.entry)
+            portRows->addPortRow(message.entry);
+        break;
+    case Engine::WM_SMS_FAILED:
+    case Engine::WM_SMS_SENT:
+        if (portRows && message.entry)
+            portRows->refreshPortRow(message.entry);
+        if (LiveEntryView* view = liveView(PAGE_LIVE_SENDING); view && message.sms())
+            view->addLiveEntry(*message.sms());
+        break;
+    case Engine::WM_STATUS_REPORT:
+        if (LiveEntryView* view = liveView(PAGE_LIVE_STATUS); view && message.status())
+            view->addLiveEntry(*message.status());
+        break;
+    case Engine::WM_REPLY_RECEIVED:
+        if (LiveEntryView* view = liveView(PAGE_LIVE_REPLIES); view && message.reply())
+            view->addLiveEntry(*message.reply());
+        break;
+    default:
+        break;
+    }
+    // The record goes with the message, whoever took it.
+    message.record = std::monostate{};
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Whatever title is asked for, the window shows the fixed one.
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != fixedTitle_)
+        setWindowTitle(fixedTitle_);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    beginClosing();
+    QMainWindow::closeEvent(event);
+    event->accept();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "recstore/Records.h"
+
+// What the main frame asks of the live pages when a sent/failed message, a
+// status report or a reply arrives. The record is the message's and is freed
+// right after the call: a page that keeps data copies it. Each live page
+// overrides the overload of its record type (add `using
+// LiveEntryView::addLiveEntry;` to keep the others visible).
+class LiveEntryView {
+public:
+    virtual ~LiveEntryView() = default;
+    virtual void addLiveEntry(const DataMag::SmsInfoData& record) { (void)record; }
+    virtual void addLiveEntry(const DataMag::SmsStatus& record) { (void)record; }
+    virtual void addLiveEntry(const DataMag::ReplyMessage& record) { (void)record; }
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace Engine {
+struct PortEntry;
+}
+
+// What the main frame asks of the port list page when engine messages about
+// a port arrive. The page keeps no pointer it does not own beyond the entry,
+// which lives to the end of the process.
+class PortRowView {
+public:
+    virtual ~PortRowView() = default;
+    // A worker bound itself to entry: show its row.
+    virtual void addPortRow(Engine::PortEntry* entry) = 0;
+    // Entry's state or counters changed: redraw its row (no row: nothing).
+    virtual void refreshPortRow(Engine::PortEntry* entry) = 0;
+};

@@ -1,0 +1,44 @@
+#include "shell/ADMainWebsitePage.h"
+#include "shell/BlankSheetPage.h"
+#include "shell/SheetPage.h"
+#include "shell/SheetPageManager.h"
+#include "shell/SheetPageTable.h"
+
+namespace {
+
+template <typename Page, typename... Args> std::unique_ptr<SheetPage> make(Args... args) {
+    return std::make_unique<Page>(args...);
+}
+
+} // namespace
+
+// Page id -> navigation text and page. Page 0 is the one page constructed
+// active, so it is shown at start.
+const SheetPageTable& sheetPageTable() {
+    static const SheetPageTable table{
+        {0, QStringLiteral("发送端口"), [] { return make<BlankSheetPage>(true, 313); }},
+        {1, QStringLiteral("预存队列"), [] { return make<BlankSheetPage>(false, 329); }},
+        {2, QStringLiteral("发送队列"), [] { return make<BlankSheetPage>(false, 318); }},
+        {3, QStringLiteral("成功队列"), [] { return make<BlankSheetPage>(false, 317); }},
+        {4, QStringLiteral("失败队列"), [] { return make<BlankSheetPage>(false, 314); }},
+        {5, QStringLiteral("停发队列"), [] { return make<BlankSheetPage>(false, 319); }},
+        {6, QStringLiteral("状态回执"), [] { return make<BlankSheetPage>(false, 315); }},
+        {7, QStringLiteral("回复短信"), [] { return make<BlankSheetPage>(false, 316); }},
+        {8, QStringLiteral("发送实况"), [] { return make<BlankSheetPage>(false, 320); }},
+        {9, QStringLiteral("回执实况"), [] { return make<BlankSheetPage>(false, 321); }},
+        {10, QStringLiteral("回复实况"), [] { return make<BlankSheetPage>(false, 322); }},
+        {11, QStringLiteral("关于Ostrel"), [] { return make<ADMainWebsitePage>(); }},
+    };
+    return table;
+}
+
+std::unique_ptr<SheetPageManager> createSheetPages(QWidget* rightView,
+                                                   const SheetPageTable& table) {
+    auto manager = std::make_unique<SheetPageManager>(rightView);
+    for (const SheetPageSlot& slot : table) {
+        if (slot.make)
+            manager->addPage(slot.make(), slot.id);
+    }
+    manager->createPages();
+    return manager;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+// The message boxes of the program's fixed texts. Tests answer them through
+// the hooks below instead of a real modal box, and read what was shown.
+class MessageBox {
+public:
+    using Button = QMessageBox::StandardButton;
+    using Buttons = QMessageBox::StandardButtons;
+
+    // A box with the text and only an OK button.
+    static Button information(QWidget* parent, const QString& text);
+    static Button warning(QWidget* parent, const QString& text);
+    // A box with the given buttons; defaultButton answers it in auto-answer mode.
+    static Button question(QWidget* parent, const QString& text,
+                           Buttons buttons = QMessageBox::Yes | QMessageBox::No,
+                           Button defaultButton = QMessageBox::NoButton);
+
+    // The next box is not shown and returns this answer (answers queue up).
+    static void setNextAnswer(Button answer);
+    // Every box is answered with its default button without being shown.
+    static void setAutoAnswer(bool enabled);
+    // Texts of the boxes that the hooks answered, oldest first; clears the list.
+    static QStringList takeShownTexts();
+
+private:
+    static Button show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                       Buttons buttons, Button defaultButton);
+};

@@ -1,0 +1,76 @@
+#include "skinkit/MessageBox.h"
+
+#include <QCoreApplication>
+#include <deque>
+
+namespace {
+
+// Hooks are GUI-thread state, as every message box is.
+struct Hooks {
+    std::deque<MessageBox::Button> nextAnswers;
+    bool autoAnswer = false;
+    QStringList shownTexts;
+};
+
+Hooks& hooks() {
+    static Hooks instance;
+    return instance;
+}
+
+MessageBox::Button firstButton(MessageBox::Buttons buttons) {
+    for (MessageBox::Button b :
+         {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
+        if (buttons.testFlag(b))
+            return b;
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
+MessageBox::Button MessageBox::information(QWidget* parent, const QString& text) {
+    return show(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+MessageBox::Button MessageBox::warning(QWidget* parent, const QString& text) {
+    return show(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+MessageBox::Button MessageBox::question(QWidget* parent, const QString& text, Buttons buttons,
+                                        Button defaultButton) {
+    return show(parent, QMessageBox::Question, text, buttons, defaultButton);
+}
+
+void MessageBox::setNextAnswer(Button answer) {
+    hooks().nextAnswers.push_back(answer);
+}
+
+void MessageBox::setAutoAnswer(bool enabled) {
+    hooks().autoAnswer = enabled;
+}
+
+QStringList MessageBox::takeShownTexts() {
+    QStringList texts;
+    texts.swap(hooks().shownTexts);
+    return texts;
+}
+
+MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                    Buttons buttons, Button defaultButton) {
+    if (defaultButton == QMessageBox::NoButton)
+        defaultButton = firstButton(buttons);
+    Hooks& h = hooks();
+    if (!h.nextAnswers.empty()) {
+        const Button answer = h.nextAnswers.front();
+        h.nextAnswers.pop_front();
+        h.shownTexts.append(text);
+        return answer;
+    }
+    if (h.autoAnswer) {
+        h.shownTexts.append(text);
+        return defaultButton;
+    }
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return static_cast<Button>(box.exec());
+}
