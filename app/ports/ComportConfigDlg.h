@@ -1,0 +1,78 @@
+#pragma once
+
+#include "skinkit/BaseSkinDialog.h"
+
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace Engine {
+struct PortEntry;
+}
+
+// One port's run state, speed and counters. OK writes the entry in place (the
+// port list page then saves it and tells the link); the two resets write the
+// database at once and are not undone by Cancel.
+class ComportConfigDlg : public BaseSkinDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 311;
+    static constexpr int kDefaultSpeed = 100;
+    enum ControlId {
+        IdBand = 1006,
+        IdRunState = 1007,
+        IdSpeed = 1008,
+        IdSuccessCount = 1009,
+        IdFailCount = 1010,
+        IdUserId = 1011,
+        IdMobileNo = 1012,
+        IdPortName = 1019,
+        IdResetSuccess = 1002,
+        IdResetFail = 1003,
+    };
+
+    // entry is not owned and must outlive the dialog.
+    explicit ComportConfigDlg(Engine::PortEntry* entry, QWidget* parent = nullptr);
+
+    void accept() override;
+
+protected:
+    bool onInitDialog() override;
+
+private:
+    // What the boxes show, kept apart from the boxes so that a reset can put
+    // every box back to its stored text.
+    struct Texts {
+        QString band;
+        QString speed;
+        QString successCount;
+        QString failCount;
+        QString userId;
+        QString mobileNo;
+        QString portName;
+    };
+
+    void buildControls();
+    QLineEdit* addEdit(int id, const QRect& geometry);
+    void addLabel(int id, const QString& text, const QRect& geometry, bool enabled = true);
+    void resetSuccessCount();
+    void resetFailCount();
+    void pushTexts();
+    void readTexts();
+    int selectedRunFlag() const;
+
+    Engine::PortEntry* entry_;
+    Texts texts_;
+    bool successReset_ = false;
+    bool failReset_ = false;
+    QComboBox* runState_ = nullptr;
+    QLineEdit* band_ = nullptr;
+    QLineEdit* speed_ = nullptr;
+    QLineEdit* successCount_ = nullptr;
+    QLineEdit* failCount_ = nullptr;
+    QLineEdit* userId_ = nullptr;
+    QLineEdit* mobileNo_ = nullptr;
+    QLineEdit* portName_ = nullptr;
+};

@@ -1,0 +1,233 @@
+#include "ports/ComportManangerPage.h"
+
+#include "ApplicationCore.h"
+#include "corekit/Log.h"
+#include "engine/ComThread.h"
+#include "engine/ComportManager.h"
+#include "engine/PortEntry.h"
+#include "engine/PortLoader.h"
+#include "engine/SerialPort.h"
+#include "facade/ComportOp.h"
+#include "facade/SmsDataInfoOp.h"
+#include "mobparse/MobileToken.h"
+#include "ports/ComportConfigDlg.h"
+#include "ports/DatabaseCall.h"
+#include "ports/DecimalText.h"
+#include "ports/TestComportMsgDlg.h"
+#include "skinkit/CTGroupBox.h"
+
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int kEntryRole = Qt::UserRole;
+
+QString number(int value) {
+    return QString::fromStdString(DecimalText::fromInt(value));
+}
+
+} // namespace
+
+ComportManangerPage::ComportManangerPage(bool active) : SheetPage(active) {
+    group_ = new CTGroupBox(QStringLiteral("端口列表"), this);
+    group_->setObjectName(QString::number(IdGroup));
+    list_ = new QTableWidget(0, ColumnCount, this);
+    list_->setObjectName(QString::number(IdList));
+    buttons_.push_back(addButton(IdStartChecked, QStringLiteral("启动选中")));
+    buttons_.push_back(addButton(IdStartAll, QStringLiteral("启动所有")));
+    buttons_.push_back(addButton(IdStopChecked, QStringLiteral("停止选中")));
+    buttons_.push_back(addButton(IdStopAll, QStringLiteral("停止所有")));
+    connect(buttons_[0], &QPushButton::clicked, this, &ComportManangerPage::startCheckedPorts);
+    connect(buttons_[1], &QPushButton::clicked, this, &ComportManangerPage::startAllPorts);
+    connect(buttons_[2], &QPushButton::clicked, this, &ComportManangerPage::stopCheckedPorts);
+    connect(buttons_[3], &QPushButton::clicked, this, &ComportManangerPage::stopAllPorts);
+}
+
+QPushButton* ComportManangerPage::addButton(int id, const QString& text) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QString::number(id));
+    return button;
+}
+
+SheetPage* ComportManangerPage::createPage(QWidget* parent) {
+    return createPageWindow(parent, kTemplateId);
+}
+
+bool ComportManangerPage::onInitDialog() {
+    SheetPage::onInitDialog();
+    buildList();
+    loadPorts();
+    startPortWorkers();
+    return true;
+}
+
+void ComportManangerPage::buildList() {
+    // Fixed 25-pixel rows, grid lines, a check box per row, whole rows selected.
+    list_->setHorizontalHeaderLabels({QStringLiteral("端口号"), QStringLiteral("状态"),
+                                      QStringLiteral("波特率"), QStringLiteral("速度"),
+                                      QStringLiteral("成功数目"), QStringLiteral("失败条数")});
+    const int widths[ColumnCount] = {200, 100, 100, 100, 100, 100};
+    for (int column = 0; column < ColumnCount; ++column)
+        list_->setColumnWidth(column, widths[column]);
+    list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list_->horizontalHeader()->setHighlightSections(false);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    list_->setShowGrid(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setWordWrap(false);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            &ComportManangerPage::showContextMenu);
+}
+
+void ComportManangerPage::loadPorts() {
+    Engine::loadPortEntries();
+}
+
+void ComportManangerPage::startPortWorkers() {
+    ApplicationCore* core = ApplicationCore::getSingletonPtr();
+    Engine::startPortWorkers(core ? core->getMainFrame() : nullptr, linkTimings_);
+}
+
+void ComportManangerPage::addPortRow(Engine::PortEntry* entry) {
+    if (!entry)
+        return;
+    const int row = list_->rowCount();
+    list_->insertRow(row);
+    // The operator sees "Com3"; on Linux the device behind it is what to check.
+    std::string path;
+    callDatabase("looking up the device of Com" + std::to_string(entry->portNumber),
+                 [&path, entry] { path = Engine::SerialPort::devicePathFor(entry->portNumber); });
+    const QString device = QString::fromStdString(path);
+    const QString tip = device.isEmpty()
+                            ? QStringLiteral("Com%1：没有对应的设备").arg(entry->portNumber)
+                            : QStringLiteral("Com%1 设备：%2").arg(entry->portNumber).arg(device);
+    auto* first = new QTableWidgetItem(QStringLiteral("Com%1").arg(entry->portNumber));
+    first->setFlags(first->flags() | Qt::ItemIsUserCheckable);
+    first->setCheckState(Qt::Unchecked);
+    first->setData(kEntryRole, QVariant::fromValue(static_cast<void*>(entry)));
+    first->setToolTip(tip);
+    list_->setItem(row, ColPort, first);
+    for (int column = ColState; column < ColumnCount; ++column) {
+        auto* item = new QTableWidgetItem;
+        item->setToolTip(tip);
+        list_->setItem(row, column, item);
+    }
+    fillRow(row, *entry);
+}
+
+void ComportManangerPage::refreshPortRow(Engine::PortEntry* entry) {
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        if (entryAt(row) == entry) {
+            fillRow(row, *entry);
+            return;
+        }
+    }
+}
+
+void ComportManangerPage::fillRow(int row, const Engine::PortEntry& entry) {
+    list_->item(row, ColState)
+        ->setText(entry.runFlag.load() != 0 ? QStringLiteral("发送") : QStringLiteral("停止"));
+    list_->item(row, ColBand)->setText(QString::fromStdString(entry.band()));
+    list_->item(row, ColSpeed)->setText(number(entry.speed.load()));
+    list_->item(row, ColSuccess)->setText(number(entry.successCount.load()));
+    list_->item(row, ColFail)->setText(number(entry.failCount.load()));
+}
+
+Engine::PortEntry* ComportManangerPage::entryAt(int row) const {
+    const QTableWidgetItem* item = list_->item(row, ColPort);
+    return item ? static_cast<Engine::PortEntry*>(item->data(kEntryRole).value<void*>()) : nullptr;
+}
+
+Engine::PortEntry* ComportManangerPage::selectedEntry() const {
+    int first = -1;
+    for (const QModelIndex& index : list_->selectionModel()->selectedRows()) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    return first < 0 ? nullptr : entryAt(first);
+}
+
+void ComportManangerPage::requestRun(bool allRows, bool run) {
+    std::vector<Engine::PortEntry*> taken;
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        const QTableWidgetItem* item = list_->item(row, ColPort);
+        if (!allRows && (!item || item->checkState() != Qt::Checked))
+            continue;
+        if (Engine::PortEntry* entry = entryAt(row))
+            taken.push_back(entry);
+    }
+    // Rows change when the link reports the new state (WM_PORT_STATE); a port
+    // whose worker has not bound it yet is left alone.
+    for (Engine::PortEntry* entry : taken)
+        Engine::ComportManager::requestRun(*entry, run);
+}
+
+void ComportManangerPage::resizePage(const QRect& area) {
+    const QRect inner = area.adjusted(8, 8, -8, -8);
+    group_->setGeometry(inner);
+    list_->setGeometry(inner.x() + 18, inner.y() + 18, inner.width() - 36, inner.height() - 100);
+    const int buttonTop = inner.y() + inner.height() - 70;
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setGeometry(100 + 130 * static_cast<int>(i), buttonTop, 100, 28);
+    update();
+}
+
+void ComportManangerPage::showContextMenu(const QPoint& position) {
+    const bool onRow = list_->indexAt(position).row() >= 0;
+    Common::logMessage(onRow ? "2" : "1", Common::LogLevelInfo);
+    QMenu menu(this);
+    QAction* configure = menu.addAction(QStringLiteral("设置参数"));
+    configure->setData(int(CmdConfigure));
+    QAction* test = menu.addAction(QStringLiteral("测试短信"));
+    test->setData(int(CmdTestMessage));
+    configure->setEnabled(onRow);
+    test->setEnabled(onRow);
+    connect(configure, &QAction::triggered, this, &ComportManangerPage::configureSelectedPort);
+    connect(test, &QAction::triggered, this, &ComportManangerPage::testSelectedPort);
+    menu.exec(QCursor::pos());
+}
+
+void ComportManangerPage::configureSelectedPort() {
+    Engine::PortEntry* entry = selectedEntry();
+    if (!entry)
+        return;
+    const int runFlagBefore = entry->runFlag.load();
+    ComportConfigDlg dialog(entry, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (entry->runFlag.load() != runFlagBefore) {
+        if (Engine::ComThread* thread = entry->thread.load())
+            thread->postRunRequest();
+    }
+    const int port = entry->portNumber;
+    callDatabase("saving the configuration of Com" + std::to_string(port), [entry, port] {
+        ComportOp::getSingleton().updateComport(port, entry->speed.load(), entry->mobileNo(),
+                                                entry->userId(), entry->band());
+    });
+}
+
+void ComportManangerPage::testSelectedPort() {
+    Engine::PortEntry* entry = selectedEntry();
+    if (!entry)
+        return;
+    TestComportMsgDlg dialog(entry, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    std::vector<std::string> numbers;
+    if (const Mp::MobileToken* token = ApplicationCore::getSingleton().getMobileToken())
+        token->exportMobileFromString(dialog.destinationText().toStdString(), numbers);
+    if (numbers.empty())
+        return;
+    const int port = entry->portNumber;
+    const std::string message = dialog.messageText().toStdString();
+    callDatabase("queueing test messages for Com" + std::to_string(port),
+                 [&] { SmsDataInfoOp::getSingleton().addComportSmsDatas(numbers, message, port); });
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/LinkTimings.h"
+#include "shell/PortRowView.h"
+#include "shell/SheetPage.h"
+
+#include <vector>
+
+class CTGroupBox;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+namespace Engine {
+struct PortEntry;
+}
+
+// Page 0, "发送端口": loads the configured ports and starts their workers when
+// its window is created, shows one row per bound port, and starts and stops
+// ports. Its context menu opens the configuration and the test message
+// dialogs for the selected row.
+class ComportManangerPage : public SheetPage, public PortRowView {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 313;
+    static constexpr int kRowHeight = 25;
+    enum ControlId {
+        IdList = 1000,
+        IdStartChecked = 1002,
+        IdStartAll = 1003,
+        IdStopChecked = 1004,
+        IdStopAll = 1005,
+        IdGroup = 1006,
+    };
+    enum Column { ColPort, ColState, ColBand, ColSpeed, ColSuccess, ColFail, ColumnCount };
+    enum MenuCommand { CmdConfigure = 32785, CmdTestMessage = 32786 };
+
+    explicit ComportManangerPage(bool active = true);
+
+    // The waits of the port links this page starts; set before createPage.
+    void setLinkTimings(const Engine::LinkTimings& timings) { linkTimings_ = timings; }
+
+    SheetPage* createPage(QWidget* parent) override;
+    void resizePage(const QRect& area) override;
+
+    void addPortRow(Engine::PortEntry* entry) override;
+    void refreshPortRow(Engine::PortEntry* entry) override;
+
+    // The four buttons.
+    void startCheckedPorts() { requestRun(false, true); }
+    void startAllPorts() { requestRun(true, true); }
+    void stopCheckedPorts() { requestRun(false, false); }
+    void stopAllPorts() { requestRun(true, false); }
+    // The two menu commands, on the first selected row.
+    void configureSelectedPort();
+    void testSelectedPort();
+
+    QTableWidget* portList() const { return list_; }
+
+protected:
+    bool onInitDialog() override;
+
+private:
+    void buildList();
+    void loadPorts();
+    void startPortWorkers();
+    void fillRow(int row, const Engine::PortEntry& entry);
+    Engine::PortEntry* entryAt(int row) const;
+    Engine::PortEntry* selectedEntry() const;
+    void requestRun(bool allRows, bool run);
+    void showContextMenu(const QPoint& position);
+    QPushButton* addButton(int id, const QString& text);
+
+    Engine::LinkTimings linkTimings_;
+    CTGroupBox* group_ = nullptr;
+    QTableWidget* list_ = nullptr;
+    std::vector<QPushButton*> buttons_;
+};
