@@ -1,3 +1,4 @@
+#include "ports/ComportManangerPage.h"
 #include "shell/ADMainWebsitePage.h"
 #include "shell/BlankSheetPage.h"
 #include "shell/SheetPage.h"
@@ -16,7 +17,7 @@ template <typename Page, typename... Args> std::unique_ptr<SheetPage> make(Args.
 // active, so it is shown at start.
 const SheetPageTable& sheetPageTable() {
     static const SheetPageTable table{
-        {0, QStringLiteral("发送端口"), [] { return make<BlankSheetPage>(true, 313); }},
+        {0, QStringLiteral("发送端口"), [] { return make<ComportManangerPage>(true); }},
         {1, QStringLiteral("预存队列"), [] { return make<BlankSheetPage>(false, 329); }},
         {2, QStringLiteral("发送队列"), [] { return make<BlankSheetPage>(false, 318); }},
         {3, QStringLiteral("成功队列"), [] { return make<BlankSheetPage>(false, 317); }},
