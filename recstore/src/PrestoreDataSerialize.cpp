@@ -10,7 +10,8 @@ namespace DataMag {
 
 namespace {
 constexpr const char* kTable = "PreStoreData";
-}
+const std::string kInsert = "INSERT INTO PreStoreData (Mobile) VALUES (?)";
+} // namespace
 
 int PrestoreDataSerialize::getPrestoreData(const std::string& condition, int pageSize,
                                            int pageIndex, std::vector<PrestoreData>& rows) {
@@ -36,14 +37,19 @@ int PrestoreDataSerialize::getPrestoreData(const std::string& condition,
 int PrestoreDataSerialize::addPrestoreData(const PrestoreData& row) {
     if (!connected())
         return 0;
-    db().execute("INSERT INTO PreStoreData (Mobile) VALUES (?)", {row.Mobile});
+    db().execute(kInsert, {row.Mobile});
     return 1;
 }
 
 int PrestoreDataSerialize::addPrestoreDatas(const std::vector<PrestoreData>& rows) {
     if (!connected())
         return 0;
-    insertInOneTransaction(db(), rows, [this](const PrestoreData& row) { addPrestoreData(row); });
+    // One parameter set reused for every row: no allocation per number.
+    SqlParams params{std::string()};
+    insertInOneTransaction(db(), rows, [&](const PrestoreData& row) {
+        std::get<std::string>(params[0]) = row.Mobile;
+        db().execute(kInsert, params);
+    });
     return 1;
 }
 

@@ -12,14 +12,14 @@ namespace {
 
 constexpr const char* kTable = "SmsQueueData";
 
-constexpr const char* kInsert =
+const std::string kInsert =
     "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, SendCount) "
     "VALUES (?, ?, ?, ?, ?, ?)";
 
 // The oldest row of the type bound to the port, and the oldest unbound one:
 // each arm walks the (DataType, ComPort) index in ID order, so the claim stays
 // cheap however long the queue is.
-constexpr const char* kClaim =
+const std::string kClaim =
     "SELECT * FROM (SELECT * FROM SmsQueueData WHERE DataType = ? AND ComPort = ? "
     "ORDER BY ID LIMIT 1) "
     "UNION ALL SELECT * FROM (SELECT * FROM SmsQueueData WHERE DataType = ? AND ComPort = 0 "

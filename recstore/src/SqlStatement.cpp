@@ -56,7 +56,6 @@ void SqlStatement::fail(int rc) const {
 
 void SqlStatement::bind(const SqlParams& params) {
     reset();
-    sqlite3_clear_bindings(stmt_.get());
     const int expected = sqlite3_bind_parameter_count(stmt_.get());
     if (static_cast<std::size_t>(expected) != params.size())
         throw SqliteError(SQLITE_RANGE, "the statement takes " + std::to_string(expected) +
@@ -71,8 +70,9 @@ void SqlStatement::bind(const SqlParams& params) {
         } else if (const auto* d = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(stmt_.get(), slot, *d);
         } else if (const auto* s = std::get_if<std::string>(&value)) {
+            // The caller's values outlive the run of the statement: no copy.
             rc = sqlite3_bind_text(stmt_.get(), slot, s->data(), static_cast<int>(s->size()),
-                                   SQLITE_TRANSIENT);
+                                   SQLITE_STATIC);
         } else if (const auto* t = std::get_if<Common::DateTime>(&value)) {
             // Dates are stored as their text; a null (or invalid) date has no value.
             if (t->isValid()) {

@@ -20,7 +20,9 @@ public:
     SqlStatement(const SqlStatement&) = delete;
     SqlStatement& operator=(const SqlStatement&) = delete;
 
-    // Resets the statement and binds the values to its "?" placeholders in order.
+    // Resets the statement and binds the values to its "?" placeholders in
+    // order. Texts are bound without a copy: params must stay unchanged until
+    // the run ends (the next bind or reset).
     void bind(const SqlParams& params);
     // Advances; true while a row is available.
     bool step();

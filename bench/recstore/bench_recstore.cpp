@@ -1,0 +1,190 @@
+// Figures for the data library on a Release build:
+//   1. addPrestoreDatas of 1,000,000 numbers against the sqlite3 tool's .import
+//      of the same numbers from a one-column CSV file;
+//   2. the first, a middle and the last page of 1,000,000 pre-stored numbers
+//      (page size 188) and of 1,000,000 waiting messages (page size 180), and
+//      a claim on that queue.
+// Usage: bench_recstore [row count]
+
+#include "recstore/DataManager.h"
+#include "recstore/PrestoreDataSerialize.h"
+#include "recstore/SmsDataSerialize.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Median of several runs, in milliseconds.
+double medianMs(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(secondsOf(work) * 1000.0);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+class BenchFolder {
+public:
+    BenchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "bench-recstore-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        path_ = pattern;
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+int runTool(const std::string& command) {
+    const int rc = std::system(command.c_str());
+    if (rc != 0)
+        std::fprintf(stderr, "command failed (%d): %s\n", rc, command.c_str());
+    return rc;
+}
+
+void benchImport(const fs::path& folder, const std::vector<DataMag::PrestoreData>& rows,
+                 const std::string& ours) {
+    const fs::path csv = folder / "numbers.csv";
+    {
+        std::ofstream out(csv);
+        for (const auto& row : rows)
+            out << row.Mobile << '\n';
+    }
+
+    DataMag::PrestoreDataSerialize store;
+    store.initialize(ours, "");
+    const double oursSeconds = secondsOf([&] { store.addPrestoreDatas(rows); });
+    std::printf("addPrestoreDatas, %zu numbers:             %8.3f s (%d rows)\n", rows.size(),
+                oursSeconds, store.getPrestoreDataCount());
+
+    if (runTool("command -v sqlite3 >/dev/null") != 0) {
+        std::printf("sqlite3 tool not found: no comparison\n");
+        return;
+    }
+    // The tool fills a table's columns in order from the CSV, so the table of
+    // the same columns and key puts Mobile first; the tool then warns once per
+    // row that it fills ID with NULL (the key assigns it): stderr is dropped.
+    // The one-column table without a key is the strict reference.
+    const fs::path same = folder / "same.db";
+    const fs::path plain = folder / "plain.db";
+    runTool("sqlite3 '" + same.string() +
+            "' \"PRAGMA journal_mode=WAL; CREATE TABLE PreStoreData (Mobile TEXT, "
+            "ID INTEGER PRIMARY KEY AUTOINCREMENT);\" >/dev/null");
+    runTool("sqlite3 '" + plain.string() +
+            "' \"PRAGMA journal_mode=WAL; CREATE TABLE Numbers (Mobile TEXT);\" >/dev/null");
+    const double sameSeconds = secondsOf([&] {
+        runTool("sqlite3 -csv '" + same.string() + "' \".import '" + csv.string() +
+                "' PreStoreData\" 2>/dev/null");
+    });
+    const double plainSeconds = secondsOf([&] {
+        runTool("sqlite3 -csv '" + plain.string() + "' \".import '" + csv.string() + "' Numbers\"");
+    });
+    std::printf("sqlite3 .import, same columns and key:     %8.3f s\n", sameSeconds);
+    std::printf("sqlite3 .import, one column, no key:       %8.3f s\n", plainSeconds);
+    std::printf("ratio to .import, same columns and key:    %8.2fx (target <= 1.5x)\n",
+                oursSeconds / sameSeconds);
+    std::printf("ratio to .import, one column, no key:      %8.2fx\n", oursSeconds / plainSeconds);
+}
+
+void benchPrestorePages(const std::string& db, int rowCount) {
+    constexpr int kPageSize = 188;
+    const int lastPage = (rowCount + kPageSize - 1) / kPageSize - 1;
+    std::printf("\nPreStoreData, %d rows, page size %d (median of 21 runs):\n", rowCount,
+                kPageSize);
+    for (int page : {0, lastPage / 2, lastPage}) {
+        std::size_t got = 0;
+        // As a facade call runs it: a fresh store, one page, release.
+        const double withOpen = medianMs(21, [&] {
+            DataMag::PrestoreDataSerialize store;
+            store.initialize(db, "");
+            std::vector<DataMag::PrestoreData> rows;
+            store.getPrestoreData("", kPageSize, page, rows);
+            got = rows.size();
+        });
+        DataMag::PrestoreDataSerialize store;
+        store.initialize(db, "");
+        const double queryOnly = medianMs(21, [&] {
+            std::vector<DataMag::PrestoreData> rows;
+            store.getPrestoreData("", kPageSize, page, rows);
+        });
+        std::printf("  page %5d: %3zu rows  %8.3f ms query  %8.3f ms with connection open\n", page,
+                    got, queryOnly, withOpen);
+    }
+}
+
+void benchQueue(const std::string& db, int rowCount) {
+    constexpr int kPageSize = 180;
+    DataMag::SmsDataSerialize store;
+    store.initialize(db, "");
+    std::vector<DataMag::SmsInfoData> rows(static_cast<std::size_t>(rowCount));
+    for (int i = 0; i < rowCount; ++i) {
+        auto& row = rows[static_cast<std::size_t>(i)];
+        row.USERID = "Admin";
+        row.Mobile = std::to_string(13800000000LL + i);
+        row.Message = "benchmark message";
+        row.ComPort = i % 10 == 0 ? 3 : 0; // a tenth bound to port 3
+    }
+    const double insert = secondsOf([&] { store.addSmsDatas(rows); });
+    std::printf("\nSmsQueueData: addSmsDatas of %d rows: %.3f s\n", rowCount, insert);
+    const int lastPage = (rowCount + kPageSize - 1) / kPageSize - 1;
+    std::printf("SmsQueueData, %d waiting rows, page size %d (median of 21 runs):\n", rowCount,
+                kPageSize);
+    for (int page : {0, lastPage / 2, lastPage}) {
+        std::size_t got = 0;
+        const double ms = medianMs(21, [&] {
+            std::vector<DataMag::SmsInfoData> pageRows;
+            store.getSmsData("DataType=0", kPageSize, page, pageRows);
+            got = pageRows.size();
+        });
+        std::printf("  page %5d: %3zu rows  %8.3f ms\n", page, got, ms);
+    }
+    const double count = medianMs(21, [&] { store.getSmsDataCount("DataType=0"); });
+    std::printf("  count of waiting rows:   %8.3f ms\n", count);
+    DataMag::SmsInfoData claimed;
+    const double claim = medianMs(21, [&] { store.getOneSmsData(0, 5, claimed); });
+    std::printf("  claim candidate port 5:  %8.3f ms (ID %d)\n", claim, claimed.ID);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rowCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    BenchFolder folder;
+    DataMag::DataManager manager;
+    const std::string db = (folder.path() / "OstrelData.db").string();
+    DataMag::ensureDatabase(db);
+
+    std::vector<DataMag::PrestoreData> rows(static_cast<std::size_t>(rowCount));
+    for (int i = 0; i < rowCount; ++i)
+        rows[static_cast<std::size_t>(i)].Mobile = std::to_string(13800000000LL + i);
+
+    benchImport(folder.path(), rows, db);
+    benchPrestorePages(db, rowCount);
+    benchQueue(db, rowCount);
+    return 0;
+}
