@@ -161,7 +161,8 @@ void DatabaseFile::verify(const std::string& path) {
         for (const char* table : kTables) {
             SqlStatement stmt(db.get(),
                               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-            stmt.bind({std::string(table)});
+            const SqlParams params{std::string(table)};
+            stmt.bind(params);
             if (!stmt.step())
                 fail(SQLITE_NOTADB, notOurs(path, std::string("no table ") + table));
             stmt.reset();

@@ -55,7 +55,7 @@ void SqlStatement::fail(int rc) const {
 }
 
 void SqlStatement::bind(const SqlParams& params) {
-    reset();
+    sqlite3_reset(stmt_.get());
     const int expected = sqlite3_bind_parameter_count(stmt_.get());
     if (static_cast<std::size_t>(expected) != params.size())
         throw SqliteError(SQLITE_RANGE, "the statement takes " + std::to_string(expected) +

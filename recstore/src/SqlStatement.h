@@ -24,9 +24,11 @@ public:
     // order. Texts are bound without a copy: params must stay unchanged until
     // the run ends (the next bind or reset).
     void bind(const SqlParams& params);
+    void bind(SqlParams&&) = delete;
     // Advances; true while a row is available.
     bool step();
-    // Ends the current run so the statement holds no lock.
+    // Ends the current run so the statement holds no lock, and drops the
+    // bound values.
     void reset();
 
     int columnCount() const;
