@@ -1,0 +1,94 @@
+#include "corekit/DateTime.h"
+#include "corekit/Log.h"
+#include "corekit/Utility.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Common::DateTime;
+using Common::Utility;
+
+namespace {
+
+TEST(DateTimeText, ValidValuesRoundTripThroughTheirText) {
+    for (const DateTime& date : {DateTime(2024, 2, 29, 23, 59, 59), DateTime(1899, 12, 30),
+                                 DateTime(9999, 12, 31, 0, 0, 1), DateTime::now()}) {
+        const std::string text = Utility::ConvertDateToString(date);
+        ASSERT_EQ(19u, text.size()) << text;
+        const auto parsed = DateTime::fromString(text);
+        ASSERT_TRUE(parsed.has_value()) << text;
+        EXPECT_EQ(date, *parsed);
+    }
+    EXPECT_EQ("2024-03-05 06:07:08", DateTime(2024, 3, 5, 6, 7, 8).toString());
+    EXPECT_EQ(DateTime(2024, 3, 5), DateTime::fromString("2024-03-05"));
+}
+
+TEST(DateTimeText, ImpossibleDatesAndOtherTextAreRejected) {
+    for (const char* text : {"2023-02-29 00:00:00", "2024-13-01 00:00:00", "2024-04-31 00:00:00",
+                             "2024-01-01 24:00:00", "2024-01-01 00:60:00", "2024-01-01 10:00:00x",
+                             "", "abc", "2024-01-01 10:00"}) {
+        EXPECT_FALSE(DateTime::fromString(text).has_value()) << text;
+    }
+    EXPECT_FALSE(DateTime(2023, 2, 29).isValid());
+    EXPECT_TRUE(DateTime(2000, 2, 29).isValid());
+    EXPECT_FALSE(DateTime(1900, 2, 29).isValid());
+}
+
+TEST(DateTimeText, NullAndInvalidHaveNoText) {
+    EXPECT_TRUE(DateTime::null().isNull());
+    EXPECT_EQ("", Utility::ConvertDateToString(DateTime::null()));
+    EXPECT_EQ("", Utility::ConvertDateToString(DateTime::invalid()));
+    const DateTime copy = DateTime::null();
+    EXPECT_TRUE(copy.isNull()) << "a copy keeps the null status";
+    EXPECT_TRUE(DateTime().isValid()) << "the zero date is valid";
+}
+
+TEST(Splite, GivesOnePiecePerSeparatedPart) {
+    const struct {
+        const char* text;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"", {""}},
+        {"a", {"a"}},
+        {"a,,b", {"a", "", "b"}},
+        {"134,135,", {"134", "135", ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.pieces, Utility::splite(c.text, ",")) << c.text;
+}
+
+TEST(LogFile, WritesOneWholeLinePerEntryFromManyThreads) {
+    std::string folder = (std::filesystem::temp_directory_path() / "corekit-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(folder.data()));
+    const std::string path = folder + "/test.log";
+    constexpr int kThreads = 8;
+    constexpr int kEntries = 200;
+    {
+        Common::Log log(true, path);
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t] {
+                for (int i = 0; i < kEntries; ++i)
+                    Common::logMessage("entry " + std::to_string(t) + "-" + std::to_string(i) +
+                                       " " + std::string(100, 'x'));
+            });
+        }
+    }
+    std::ifstream in(path);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        EXPECT_NE(std::string::npos, line.find("entry ")) << line;
+        EXPECT_EQ(std::string(100, 'x'), line.substr(line.size() - 100)) << line;
+    }
+    EXPECT_EQ(kThreads * kEntries, lines);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
