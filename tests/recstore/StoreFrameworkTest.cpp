@@ -8,7 +8,7 @@
 #include "recstore/SmsStatusSerialize.h"
 #include "recstore/SystemSettingSerialize.h"
 
-#include <dirent.h>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -41,6 +41,22 @@ int openDescriptors(const std::string& path) {
 }
 
 using StoreFramework = TempDatabase;
+
+TEST(Records, DefaultsAndOneClockReadForBothQueueTimes) {
+    const ComPortData port;
+    EXPECT_EQ(-1, port.Index);
+    EXPECT_EQ(100, port.Speed);
+    EXPECT_EQ("9600", port.Band);
+    const std::time_t before = std::time(nullptr);
+    const SmsInfoData message;
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(message.SendTime, message.ReceiveTime);
+    ASSERT_TRUE(message.SendTime.isValid());
+    EXPECT_GE(*message.SendTime.toTimeT(), before);
+    EXPECT_LE(*message.SendTime.toTimeT(), after);
+    EXPECT_EQ(SmsWaiting, message.DataType);
+    EXPECT_TRUE(ReplyMessage().ReceiveTime.isValid()) << "zero date";
+}
 
 TEST_F(StoreFramework, TypeCodesSelectTheStoreClasses) {
     DataManager& manager = DataManager::getSingleton();
