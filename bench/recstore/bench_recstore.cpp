@@ -1,6 +1,6 @@
 // Figures for the data library on a Release build:
 //   1. addPrestoreDatas of 1,000,000 numbers against the sqlite3 tool's .import
-//      of the same numbers from a one-column CSV file;
+//      of the same numbers into PreStoreData, and into a one-column table;
 //   2. the first, a middle and the last page of 1,000,000 pre-stored numbers
 //      (page size 188) and of 1,000,000 waiting messages (page size 180), and
 //      a claim on that queue.
@@ -70,45 +70,50 @@ int runTool(const std::string& command) {
 void benchImport(const fs::path& folder, const std::vector<DataMag::PrestoreData>& rows,
                  const std::string& ours) {
     const fs::path csv = folder / "numbers.csv";
+    const fs::path keyed = folder / "keyed.csv";
     {
         std::ofstream out(csv);
-        for (const auto& row : rows)
+        std::ofstream withKey(keyed);
+        std::size_t id = 0;
+        for (const auto& row : rows) {
             out << row.Mobile << '\n';
+            withKey << ++id << ',' << row.Mobile << '\n';
+        }
     }
 
     DataMag::PrestoreDataSerialize store;
     store.initialize(ours, "");
     const double oursSeconds = secondsOf([&] { store.addPrestoreDatas(rows); });
-    std::printf("addPrestoreDatas, %zu numbers:             %8.3f s (%d rows)\n", rows.size(),
+    std::printf("addPrestoreDatas, %zu numbers:          %8.3f s (%d rows)\n", rows.size(),
                 oursSeconds, store.getPrestoreDataCount());
 
     if (runTool("command -v sqlite3 >/dev/null") != 0) {
         std::printf("sqlite3 tool not found: no comparison\n");
         return;
     }
-    // The tool fills a table's columns in order from the CSV, so the table of
-    // the same columns and key puts Mobile first; the tool then warns once per
-    // row that it fills ID with NULL (the key assigns it): stderr is dropped.
-    // The one-column table without a key is the strict reference.
+    // The tool fills every column of a table from the CSV: into PreStoreData
+    // itself (same schema, AUTOINCREMENT key) it reads the numbers with their
+    // IDs; the one-column table without a key is the strict lower bound.
     const fs::path same = folder / "same.db";
     const fs::path plain = folder / "plain.db";
     runTool("sqlite3 '" + same.string() +
-            "' \"PRAGMA journal_mode=WAL; CREATE TABLE PreStoreData (Mobile TEXT, "
-            "ID INTEGER PRIMARY KEY AUTOINCREMENT);\" >/dev/null");
+            "' \"PRAGMA journal_mode=WAL; CREATE TABLE PreStoreData (ID INTEGER PRIMARY KEY "
+            "AUTOINCREMENT, Mobile TEXT);\" >/dev/null");
     runTool("sqlite3 '" + plain.string() +
             "' \"PRAGMA journal_mode=WAL; CREATE TABLE Numbers (Mobile TEXT);\" >/dev/null");
     const double sameSeconds = secondsOf([&] {
-        runTool("sqlite3 -csv '" + same.string() + "' \".import '" + csv.string() +
-                "' PreStoreData\" 2>/dev/null");
+        runTool("sqlite3 -csv '" + same.string() + "' \".import '" + keyed.string() +
+                "' PreStoreData\"");
     });
     const double plainSeconds = secondsOf([&] {
         runTool("sqlite3 -csv '" + plain.string() + "' \".import '" + csv.string() + "' Numbers\"");
     });
-    std::printf("sqlite3 .import, same columns and key:     %8.3f s\n", sameSeconds);
-    std::printf("sqlite3 .import, one column, no key:       %8.3f s\n", plainSeconds);
-    std::printf("ratio to .import, same columns and key:    %8.2fx (target <= 1.5x)\n",
+    std::printf("sqlite3 .import into PreStoreData (ID,number): %8.3f s\n", sameSeconds);
+    std::printf("sqlite3 .import into a one-column table:      %8.3f s\n", plainSeconds);
+    std::printf("ratio to .import into PreStoreData:           %8.2fx (target <= 1.5x)\n",
                 oursSeconds / sameSeconds);
-    std::printf("ratio to .import, one column, no key:      %8.2fx\n", oursSeconds / plainSeconds);
+    std::printf("ratio to .import into a one-column table:     %8.2fx\n",
+                oursSeconds / plainSeconds);
 }
 
 void benchPrestorePages(const std::string& db, int rowCount) {
