@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -168,7 +169,10 @@ void DatabaseFile::verify(const std::string& path) {
             stmt.reset();
         }
     } catch (const SqliteError& e) {
-        fail(e.code(), notOurs(path, e.what()));
+        const int primary = static_cast<int>(e.code() & 0xff);
+        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+            fail(e.code(), notOurs(path, e.what()));
+        fail(e.code(), "cannot read " + path + ": " + e.what());
     }
 }
 
@@ -186,8 +190,11 @@ void DatabaseFile::create(const std::string& path) {
     } catch (const SqliteError& e) {
         fail(e.code(), "cannot create " + path + ": " + e.what());
     }
-    // link() refuses to replace: a file that appeared meanwhile is kept as it is.
-    if (::link(temporary.path().c_str(), path.c_str()) != 0) {
+    // Neither call replaces a file that appeared meanwhile; rename is for
+    // file systems without hard links.
+    if (::link(temporary.path().c_str(), path.c_str()) != 0 &&
+        (errno == EEXIST || ::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, path.c_str(),
+                                        RENAME_NOREPLACE) != 0)) {
         const int err = errno;
         if (err == EEXIST) {
             verify(path);
