@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -41,6 +42,19 @@ NumberImporter::Result NumberImporter::importFile(const std::string& path, Numbe
         Common::logMessage("import: cannot open " + path, Common::LogLevelWarning);
         return {};
     }
+    return importStream(in, format, path, progress, stop);
+}
+
+NumberImporter::Result NumberImporter::importText(const std::string& text, const Progress& progress,
+                                                  std::stop_token stop) const {
+    std::istringstream in(text);
+    return importStream(in, NumberFileFormat::FreeText, "typed text", progress, stop);
+}
+
+NumberImporter::Result NumberImporter::importStream(std::istream& in, NumberFileFormat format,
+                                                    const std::string& what,
+                                                    const Progress& progress,
+                                                    std::stop_token stop) const {
     PrestoreDataOp* store = PrestoreDataOp::getSingletonPtr();
     int stored = 0;
     const auto sink = [store, &stored](std::vector<std::string>& numbers) {
@@ -52,14 +66,14 @@ NumberImporter::Result NumberImporter::importFile(const std::string& path, Numbe
     try {
         Result result = reader.read(in, sink, progress, stop);
         if (result.failed)
-            Common::logMessage("import: reading " + path + " failed after " +
+            Common::logMessage("import: reading " + what + " failed after " +
                                    std::to_string(result.count) + " numbers",
                                Common::LogLevelWarning);
         return result;
     } catch (const DataMag::CADOException& e) {
         // This runs on the dialog's worker thread, where an escaping error
         // would end the program; the numbers stored before it stay stored.
-        Common::logMessage("import: storing numbers from " + path +
+        Common::logMessage("import: storing numbers from " + what +
                                " failed: " + e.getDescription(),
                            Common::LogLevelError);
         Result result;

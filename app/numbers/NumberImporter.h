@@ -3,6 +3,7 @@
 #include "numbers/NumberFileFormat.h"
 #include "numbers/NumberFileReader.h"
 
+#include <iosfwd>
 #include <stop_token>
 #include <string>
 
@@ -25,7 +26,13 @@ public:
     // only) and its own store connections.
     Result importFile(const std::string& path, NumberFileFormat format,
                       const Progress& progress = {}, std::stop_token stop = {}) const;
+    // The numbers found in typed or pasted text, stored the same way.
+    Result importText(const std::string& text, const Progress& progress = {},
+                      std::stop_token stop = {}) const;
 
 private:
+    Result importStream(std::istream& in, NumberFileFormat format, const std::string& what,
+                        const Progress& progress, std::stop_token stop) const;
+
     const Mp::MobileToken& token_;
 };

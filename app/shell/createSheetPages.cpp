@@ -1,3 +1,13 @@
+#include "pages/PrestoreDataPage.h"
+#include "pages/SmsFailSendQueuePage.h"
+#include "pages/SmsReceiveReplyDataLivingPage.h"
+#include "pages/SmsReceiveStatusLivingPage.h"
+#include "pages/SmsReceiveStatusPage.h"
+#include "pages/SmsReplyMsgPage.h"
+#include "pages/SmsSendDataLivingPage.h"
+#include "pages/SmsSendQueuePage.h"
+#include "pages/SmsSendedQueuePage.h"
+#include "pages/SmsStopQueuePage.h"
 #include "ports/ComportManangerPage.h"
 #include "shell/ADMainWebsitePage.h"
 #include "shell/BlankSheetPage.h"
@@ -18,16 +28,16 @@ template <typename Page, typename... Args> std::unique_ptr<SheetPage> make(Args.
 const SheetPageTable& sheetPageTable() {
     static const SheetPageTable table{
         {0, QStringLiteral("发送端口"), [] { return make<ComportManangerPage>(true); }},
-        {1, QStringLiteral("预存队列"), [] { return make<BlankSheetPage>(false, 329); }},
-        {2, QStringLiteral("发送队列"), [] { return make<BlankSheetPage>(false, 318); }},
-        {3, QStringLiteral("成功队列"), [] { return make<BlankSheetPage>(false, 317); }},
-        {4, QStringLiteral("失败队列"), [] { return make<BlankSheetPage>(false, 314); }},
-        {5, QStringLiteral("停发队列"), [] { return make<BlankSheetPage>(false, 319); }},
-        {6, QStringLiteral("状态回执"), [] { return make<BlankSheetPage>(false, 315); }},
-        {7, QStringLiteral("回复短信"), [] { return make<BlankSheetPage>(false, 316); }},
-        {8, QStringLiteral("发送实况"), [] { return make<BlankSheetPage>(false, 320); }},
-        {9, QStringLiteral("回执实况"), [] { return make<BlankSheetPage>(false, 321); }},
-        {10, QStringLiteral("回复实况"), [] { return make<BlankSheetPage>(false, 322); }},
+        {1, QStringLiteral("预存队列"), [] { return make<PrestoreDataPage>(false); }},
+        {2, QStringLiteral("发送队列"), [] { return make<SmsSendQueuePage>(false); }},
+        {3, QStringLiteral("成功队列"), [] { return make<SmsSendedQueuePage>(false); }},
+        {4, QStringLiteral("失败队列"), [] { return make<SmsFailSendQueuePage>(false); }},
+        {5, QStringLiteral("停发队列"), [] { return make<SmsStopQueuePage>(false); }},
+        {6, QStringLiteral("状态回执"), [] { return make<SmsReceiveStatusPage>(false); }},
+        {7, QStringLiteral("回复短信"), [] { return make<SmsReplyMsgPage>(false); }},
+        {8, QStringLiteral("发送实况"), [] { return make<SmsSendDataLivingPage>(false); }},
+        {9, QStringLiteral("回执实况"), [] { return make<SmsReceiveStatusLivingPage>(false); }},
+        {10, QStringLiteral("回复实况"), [] { return make<SmsReceiveReplyDataLivingPage>(false); }},
         {11, QStringLiteral("关于Ostrel"), [] { return make<ADMainWebsitePage>(); }},
     };
     return table;

@@ -1,0 +1,23 @@
+#include "numbers/NumberCommands.h"
+
+#include "numbers/ImportFileStyleDlg.h"
+#include "numbers/InputMobileNumberDlg.h"
+#include "numbers/SettingMobileHeaderDlg.h"
+#include "shell/CMainFrame.h"
+#include "shell/ShellCommands.h"
+
+void NumberCommands::install(CMainFrame& frame) {
+    CMainFrame* owner = &frame;
+    frame.setCommandHandler(ID_IMPORT_FILE, [owner] {
+        ImportFileStyleDlg dialog(nullptr, owner);
+        dialog.exec();
+    });
+    frame.setCommandHandler(ID_INPUT_NUMBERS, [owner] {
+        InputMobileNumberDlg dialog(nullptr, owner);
+        dialog.exec();
+    });
+    frame.setCommandHandler(ID_NUMBER_RULES, [owner] {
+        SettingMobileHeaderDlg dialog(owner);
+        dialog.exec();
+    });
+}

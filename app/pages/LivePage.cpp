@@ -1,0 +1,49 @@
+#include "pages/LivePage.h"
+
+#include "skinkit/CTGroupBox.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+LivePage::LivePage(bool active, int templateId, const QString& groupCaption)
+    : SheetPage(active), pageTemplate_(templateId) {
+    group_ = new CTGroupBox(groupCaption, this);
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("tree"));
+    tree_->setColumnCount(1);
+    tree_->setHeaderHidden(true);
+    tree_->setRootIsDecorated(false);
+    tree_->setItemsExpandable(false);
+    tree_->setUniformRowHeights(true);
+    tree_->setFrameShape(QFrame::StyledPanel);
+    // The column follows its longest line, so long lines scroll sideways.
+    tree_->header()->setStretchLastSection(false);
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+SheetPage* LivePage::createPage(QWidget* parent) {
+    return createPageWindow(parent, pageTemplate_);
+}
+
+void LivePage::resizePage(const QRect& area) {
+    const QRect inner = QRect(0, 0, area.width(), area.height()).adjusted(8, 8, -8, -8);
+    group_->setGeometry(inner);
+    tree_->setGeometry(inner.left() + 18, inner.top() + 18, inner.width() - 36,
+                       inner.height() - 50);
+}
+
+int LivePage::entryCount() const {
+    return tree_->topLevelItemCount();
+}
+
+QString LivePage::entryText(int index) const {
+    const QTreeWidgetItem* item = tree_->topLevelItem(index);
+    return item ? item->text(0) : QString();
+}
+
+void LivePage::addEntryText(const QString& text) {
+    if (tree_->topLevelItemCount() > kMaxEntries)
+        tree_->clear();
+    tree_->addTopLevelItem(new QTreeWidgetItem(QStringList{text}));
+}

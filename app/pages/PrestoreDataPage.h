@@ -1,0 +1,51 @@
+#pragma once
+
+#include "pages/RecordListPage.h"
+#include "recstore/Records.h"
+
+class CTransparentStatic;
+class QPlainTextEdit;
+
+// Page 1, "预存队列": the pre-stored numbers, 188 a page, and the message box
+// from which a text is sent to the checked numbers or to all of them. A sent
+// number moves into the send queue and leaves the pre-stored list.
+class PrestoreDataPage : public RecordListPage {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 329;
+    static constexpr int kPageSize = 188;
+    enum ControlId {
+        IdSelectAll = 1,
+        IdRefresh = 2,
+        IdDelete = 1004,
+        IdSendChecked = 1005,
+        IdSendAll = 1014,
+        IdGroup = 1006,
+        IdMessage = 1008,
+        IdLabel = 1010,
+    };
+
+    explicit PrestoreDataPage(bool active = false);
+
+    // The list takes the upper part; label, message box and the two control
+    // rows sit 180, 165, 90 and 42 pixels above the inner bottom.
+    void resizePage(const QRect& area) override;
+
+    void deleteCheckedNumbers();
+    void sendToCheckedNumbers();
+    void sendToAllNumbers();
+
+    QPlainTextEdit* messageBox() const { return message_; }
+    CTransparentStatic* messageLabel() const { return label_; }
+
+    static PagerRow toRow(const DataMag::PrestoreData& record);
+
+private:
+    // The box's text; empty shows "请输入短信内容！".
+    bool takeMessage(std::string& text);
+    // Dispatches, reloads the same page and says how it went.
+    void dispatch(const std::vector<int>& ids, const std::string& text);
+
+    CTransparentStatic* label_ = nullptr;
+    QPlainTextEdit* message_ = nullptr;
+};

@@ -1,0 +1,139 @@
+#include "pages/RecordPager.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <utility>
+
+RecordPager::RecordPager(QTableWidget* list, QComboBox* selector, int pageSize, std::string filter,
+                         CountQuery count, PageQuery page, QObject* parent)
+    : QObject(parent), list_(list), selector_(selector), pageSize_(pageSize > 0 ? pageSize : 1),
+      filter_(std::move(filter)), count_(std::move(count)), page_(std::move(page)) {}
+
+QString RecordPager::pageLabel(int page) {
+    return QStringLiteral("第%1页数据").arg(page, 4, 10, QLatin1Char('0'));
+}
+
+void RecordPager::setupList(const std::vector<PagerColumn>& columns) {
+    list_->setColumnCount(static_cast<int>(columns.size()));
+    QStringList captions;
+    for (const auto& column : columns)
+        captions << column.caption;
+    list_->setHorizontalHeaderLabels(captions);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+        list_->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
+    list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list_->horizontalHeader()->setStretchLastSection(false);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    list_->setShowGrid(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setWordWrap(false);
+    currentPage_ = 0;
+}
+
+void RecordPager::rebuildPageList() {
+    const int total = count_ ? count_(filter_) : 0;
+    const int pages = total > 0 ? (total + pageSize_ - 1) / pageSize_ : 0;
+    if (currentPage_ >= pages)
+        currentPage_ = pages - 1;
+    if (currentPage_ < 0)
+        currentPage_ = 0;
+    const QSignalBlocker block(selector_);
+    selector_->clear();
+    for (int i = 0; i < pages; ++i)
+        selector_->addItem(pageLabel(i), i);
+    selector_->setCurrentIndex(-1);
+}
+
+void RecordPager::loadPage() {
+    // Drawing waits until the whole page is in.
+    list_->setUpdatesEnabled(false);
+    list_->setRowCount(0);
+    const std::vector<PagerRow> rows =
+        page_ ? page_(filter_, currentPage_) : std::vector<PagerRow>{};
+    list_->setRowCount(static_cast<int>(rows.size()));
+    const int columns = list_->columnCount();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const PagerRow& row = rows[static_cast<std::size_t>(r)];
+        for (int c = 0; c < columns; ++c) {
+            auto* item = new QTableWidgetItem(c < row.texts.size() ? row.texts[c] : QString());
+            if (c == 0) {
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(Qt::Unchecked);
+                item->setData(Qt::UserRole, row.id);
+            }
+            list_->setItem(r, c, item);
+        }
+    }
+    list_->setUpdatesEnabled(true);
+}
+
+void RecordPager::takeSelectedPage() {
+    const QVariant data = selector_->currentData();
+    currentPage_ = data.isValid() ? data.toInt() : 0;
+}
+
+void RecordPager::showPreviousPage() {
+    const int index = selector_->currentIndex();
+    if (index <= 0)
+        return;
+    selector_->setCurrentIndex(index - 1);
+    takeSelectedPage();
+    loadPage();
+}
+
+void RecordPager::showNextPage() {
+    const int index = selector_->currentIndex();
+    if (index >= selector_->count() - 1)
+        return;
+    selector_->setCurrentIndex(index + 1);
+    takeSelectedPage();
+    loadPage();
+}
+
+void RecordPager::showChosenPage() {
+    takeSelectedPage();
+    loadPage();
+}
+
+void RecordPager::showFirstPage() {
+    rebuildPageList();
+    selector_->setCurrentIndex(selector_->count() > 0 ? 0 : -1);
+    takeSelectedPage();
+    loadPage();
+}
+
+void RecordPager::showCurrentPage() {
+    rebuildPageList();
+    loadPage();
+    selector_->setCurrentIndex(currentPage_ < selector_->count() ? currentPage_ : -1);
+}
+
+void RecordPager::checkAllRows() {
+    for (int r = 0; r < list_->rowCount(); ++r) {
+        if (QTableWidgetItem* item = list_->item(r, 0))
+            item->setCheckState(Qt::Checked);
+    }
+}
+
+int RecordPager::forEachCheckedRow(const std::function<void(int id)>& visit, bool removeRows) {
+    int visited = 0;
+    for (int r = 0; r < list_->rowCount();) {
+        QTableWidgetItem* item = list_->item(r, 0);
+        if (item == nullptr || item->checkState() != Qt::Checked) {
+            ++r;
+            continue;
+        }
+        const int id = item->data(Qt::UserRole).toInt();
+        ++visited;
+        visit(id);
+        if (removeRows)
+            list_->removeRow(r);
+        else
+            ++r;
+    }
+    return visited;
+}

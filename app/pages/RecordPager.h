@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QTableWidget;
+
+// One list row: the record's ID (the row's item data) and the column texts.
+struct PagerRow {
+    int id = 0;
+    QStringList texts;
+};
+
+// A list column: caption and width in pixels.
+struct PagerColumn {
+    QString caption;
+    int width = 100;
+};
+
+// The paging of one list page: the rows of one page of a table in a list with
+// check boxes, and a selector with one entry per page. The table is reached
+// through a count query and a page query, both given the page's filter.
+class RecordPager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 25;
+
+    using CountQuery = std::function<int(const std::string& filter)>;
+    using PageQuery = std::function<std::vector<PagerRow>(const std::string& filter, int page)>;
+
+    RecordPager(QTableWidget* list, QComboBox* selector, int pageSize, std::string filter,
+                CountQuery count, PageQuery page, QObject* parent = nullptr);
+
+    // The list's columns, check boxes, grid lines, full-row selection and
+    // 25-pixel rows; done once before the first load.
+    void setupList(const std::vector<PagerColumn>& columns);
+
+    void rebuildPageList();
+    void loadPage();
+    void showPreviousPage();
+    void showNextPage();
+    void showChosenPage();
+    void showFirstPage();
+    void showCurrentPage();
+    void checkAllRows();
+
+    // Visits the checked rows from first to last with the row's record ID.
+    // With removeRows each visited row leaves the list at once and the visit
+    // goes on with the row that moved into its place. Returns the number visited.
+    int forEachCheckedRow(const std::function<void(int id)>& visit, bool removeRows);
+
+    int currentPage() const { return currentPage_; }
+    int pageSize() const { return pageSize_; }
+    const std::string& filter() const { return filter_; }
+    // "第%.4d页数据".
+    static QString pageLabel(int page);
+
+    QTableWidget* list() const { return list_; }
+    QComboBox* selector() const { return selector_; }
+
+private:
+    void takeSelectedPage();
+
+    QTableWidget* list_;
+    QComboBox* selector_;
+    int pageSize_;
+    std::string filter_;
+    CountQuery count_;
+    PageQuery page_;
+    int currentPage_ = 0;
+};
+
+// The page query of a facade whose page call fills a vector of Record, with
+// the rule that turns a record into a row.
+template <typename Record>
+RecordPager::PageQuery
+makePageQuery(std::function<int(const std::string&, int, std::vector<Record>&)> page,
+              std::function<PagerRow(const Record&)> toRow) {
+    return
+        [page = std::move(page), toRow = std::move(toRow)](const std::string& filter, int index) {
+            std::vector<Record> records;
+            page(filter, index, records);
+            std::vector<PagerRow> rows;
+            rows.reserve(records.size());
+            for (const Record& record : records)
+                rows.push_back(toRow(record));
+            return rows;
+        };
+}

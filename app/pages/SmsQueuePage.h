@@ -1,0 +1,38 @@
+#pragma once
+
+#include "pages/RecordListPage.h"
+#include "recstore/Records.h"
+
+// One view of the outgoing queue: the messages of one DataType, 180 a page,
+// with "全选", "刷新数据" and one action that moves the checked messages to
+// another DataType. The four queue pages differ only in their Settings.
+class SmsQueuePage : public RecordListPage {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 180;
+    static constexpr int IdSelectAll = 1004;
+
+    struct Settings {
+        int templateId;
+        QString groupCaption;
+        int shownType; // the DataType listed
+        int refreshId; // "刷新数据"
+        int actionId;  // the action button
+        QString actionCaption;
+        int targetType; // the DataType the action sets
+    };
+
+    // Sets the target DataType of every checked row (the rows stay in the
+    // list meanwhile), then shows the first page.
+    void moveCheckedMessages();
+
+    const Settings& settings() const { return settings_; }
+
+    static PagerRow toRow(const DataMag::SmsInfoData& record);
+
+protected:
+    SmsQueuePage(bool active, Settings settings);
+
+private:
+    Settings settings_;
+};

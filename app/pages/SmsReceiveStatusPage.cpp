@@ -1,0 +1,57 @@
+#include "pages/SmsReceiveStatusPage.h"
+
+#include "GlobalEvn.h"
+#include "corekit/Utility.h"
+#include "facade/ScopedStore.h"
+#include "facade/SmsStatusOp.h"
+#include "pages/PageDatabase.h"
+
+namespace {
+
+RecordListPage::Source statusSource() {
+    RecordListPage::Source source;
+    source.pageSize = ReceivedRecordPage::kPageSize;
+    source.count = [](const std::string&) {
+        int count = 0;
+        if (SmsStatusOp* op = SmsStatusOp::getSingletonPtr())
+            pageDatabaseCall("counting status reports",
+                             [&] { count = op->getSmsStatusDataCount(); });
+        return count;
+    };
+    source.page = makePageQuery<DataMag::SmsStatus>(
+        [](const std::string& filter, int page, std::vector<DataMag::SmsStatus>& rows) {
+            int result = 0;
+            if (SmsStatusOp* op = SmsStatusOp::getSingletonPtr())
+                pageDatabaseCall("reading status reports",
+                                 [&] { result = op->getSmsStatusData(filter, page, rows); });
+            return result;
+        },
+        &SmsReceiveStatusPage::toRow);
+    return source;
+}
+
+} // namespace
+
+SmsReceiveStatusPage::SmsReceiveStatusPage(bool active)
+    : ReceivedRecordPage(active, kTemplateId, QStringLiteral("短信状态"),
+                         QStringLiteral("选择全部"), statusSource(),
+                         {{QStringLiteral("手机号码"), 250},
+                          {QStringLiteral("返回时间"), 150},
+                          {QStringLiteral("返回状态"), 100}}) {}
+
+PagerRow SmsReceiveStatusPage::toRow(const DataMag::SmsStatus& record) {
+    return {record.ID,
+            {QString::fromStdString(record.Mobile),
+             QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)),
+             QString::fromStdString(record.Status)}};
+}
+
+void SmsReceiveStatusPage::deleteRecord(int id) {
+    const GlobalEvn* env = GlobalEvn::getSingletonPtr();
+    if (env == nullptr)
+        return;
+    ScopedStore<DataMag::SmsStatusSerialize> store(env->getDatabasePath(),
+                                                   env->getDatabasePassword());
+    if (store)
+        store->deleteSmsStatusData("ID=" + std::to_string(id));
+}

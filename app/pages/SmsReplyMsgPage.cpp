@@ -1,0 +1,58 @@
+#include "pages/SmsReplyMsgPage.h"
+
+#include "GlobalEvn.h"
+#include "corekit/Utility.h"
+#include "facade/ReplyMessageOp.h"
+#include "facade/ScopedStore.h"
+#include "pages/PageDatabase.h"
+
+namespace {
+
+RecordListPage::Source replySource() {
+    RecordListPage::Source source;
+    source.pageSize = ReceivedRecordPage::kPageSize;
+    source.count = [](const std::string&) {
+        int count = 0;
+        if (ReplyMessageOp* op = ReplyMessageOp::getSingletonPtr())
+            pageDatabaseCall("counting replies", [&] { count = op->getReplyMessageDataCount(); });
+        return count;
+    };
+    source.page = makePageQuery<DataMag::ReplyMessage>(
+        [](const std::string& filter, int page, std::vector<DataMag::ReplyMessage>& rows) {
+            int result = 0;
+            if (ReplyMessageOp* op = ReplyMessageOp::getSingletonPtr())
+                pageDatabaseCall("reading replies",
+                                 [&] { result = op->getReplyMessageData(filter, page, rows); });
+            return result;
+        },
+        &SmsReplyMsgPage::toRow);
+    return source;
+}
+
+} // namespace
+
+SmsReplyMsgPage::SmsReplyMsgPage(bool active)
+    : ReceivedRecordPage(active, kTemplateId, QStringLiteral("回复记录"), QStringLiteral("全选"),
+                         replySource(),
+                         {{QStringLiteral("接收号码"), 200},
+                          {QStringLiteral("回复内容"), 300},
+                          {QStringLiteral("接收时间"), 100},
+                          {QStringLiteral("绑定用户"), 100},
+                          {QStringLiteral("绑定号码"), 100}}) {}
+
+PagerRow SmsReplyMsgPage::toRow(const DataMag::ReplyMessage& record) {
+    return {record.ID,
+            {QString::fromStdString(record.Mobile), QString::fromStdString(record.Message),
+             QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)),
+             QString::fromStdString(record.UserID), QString::fromStdString(record.BandMobile)}};
+}
+
+void SmsReplyMsgPage::deleteRecord(int id) {
+    const GlobalEvn* env = GlobalEvn::getSingletonPtr();
+    if (env == nullptr)
+        return;
+    ScopedStore<DataMag::ReplyMsgDataSerialize> store(env->getDatabasePath(),
+                                                      env->getDatabasePassword());
+    if (store)
+        store->deleteReplyMessageData("ID=" + std::to_string(id));
+}
