@@ -1,6 +1,7 @@
 #include "COstrelCardSmsApp.h"
 
 #include "ApplicationCore.h"
+#include "engine/ComportManager.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CMainFrame.h"
 #include "shell/ShellCommands.h"
@@ -46,7 +47,9 @@ int COstrelCardSmsApp::exitInstance(int exitCode) {
 
 void COstrelCardSmsApp::stopPortWorkers() {
     // The one place the port workers are stopped and joined, while the window
-    // they post to still exists: ComportManager's stop-all goes here.
+    // they post to still exists; the frame no longer waits for them.
+    if (Engine::ComportManager* ports = Engine::ComportManager::getSingletonPtr())
+        ports->stopAll();
 }
 
 void COstrelCardSmsApp::onAppAbout() {

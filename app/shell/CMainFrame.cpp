@@ -156,6 +156,7 @@ void CMainFrame::createClient(const SheetPageTable& pages) {
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({LeftWndBar::kInitialWidth, 100});
     rightView_->createPages(pages);
+    leftBar_->navigationTree()->setPageManager(rightView_->pageManager());
 }
 
 void CMainFrame::createToolBar() {

@@ -36,6 +36,6 @@ void PageControllerBar::onSelectionChanged() {
     const QList<QTreeWidgetItem*> selected = selectedItems();
     if (selected.isEmpty())
         return;
-    if (SheetPageManager* manager = SheetPageManager::getSingletonPtr())
-        manager->activatePage(selected.front()->data(0, kPageIdRole).toInt());
+    if (manager_)
+        manager_->activatePage(selected.front()->data(0, kPageIdRole).toInt());
 }

@@ -4,6 +4,8 @@
 
 #include <QTreeWidget>
 
+class SheetPageManager;
+
 // The navigation tree: one entry per page, in id order, each carrying its
 // page id. Selecting an entry switches the right area to that page.
 class PageControllerBar : public QTreeWidget {
@@ -14,9 +16,14 @@ public:
 
     explicit PageControllerBar(const SheetPageTable& pages, QWidget* parent = nullptr);
 
+    // The manager whose pages the entries switch between.
+    void setPageManager(SheetPageManager* manager) { manager_ = manager; }
+
     // The entry of page id, or null.
     QTreeWidgetItem* entryForPage(int id) const;
 
 private:
     void onSelectionChanged();
+
+    SheetPageManager* manager_ = nullptr;
 };

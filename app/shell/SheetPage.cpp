@@ -20,8 +20,8 @@ bool SheetPage::deactivatePage() {
 }
 
 bool SheetPage::activatePage() {
-    if (const SheetPageManager* manager = SheetPageManager::getSingletonPtr())
-        pageRect_ = manager->getPageRect();
+    if (manager_)
+        pageRect_ = manager_->getPageRect();
     // A page whose window was never created has nothing to show; showing it
     // would open it as a window of its own.
     if (!created_)

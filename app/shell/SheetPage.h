@@ -14,6 +14,8 @@
 // `return createPageWindow(parent, <its template id>);`, and lays its controls
 // out in resizePage. Work that needs the window (loading rows, starting
 // workers) belongs in onInitDialog, which runs inside createPage.
+class SheetPageManager;
+
 class SheetPage : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +35,10 @@ public:
     virtual SheetPage* createPage(QWidget* parent) = 0;
     // Lays the page's controls out inside rect.
     virtual void resizePage(const QRect& rect);
+
+    // The manager that holds the page; set when it takes the page.
+    void setPageManager(const SheetPageManager* manager) { manager_ = manager; }
+    const SheetPageManager* pageManager() const { return manager_; }
 
     bool isActive() const { return active_; }
     void setActive(bool active) { active_ = active; }
@@ -58,6 +64,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const SheetPageManager* manager_ = nullptr;
     QRect placement_ = kPlacement;
     bool active_;
     QRect pageRect_;

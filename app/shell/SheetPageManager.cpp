@@ -16,6 +16,7 @@ SheetPageManager::~SheetPageManager() {
 bool SheetPageManager::addPage(std::unique_ptr<SheetPage> page, int id) {
     if (!page || pages_.contains(id))
         return false;
+    page->setPageManager(this);
     pages_.emplace(id, std::move(page));
     return true;
 }
