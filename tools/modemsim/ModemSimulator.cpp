@@ -14,6 +14,7 @@
 #include <iterator>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -25,9 +26,6 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEscape = 0x1B;
 constexpr std::size_t kMaxLine = 4096;
-// While the program has the port closed the master reports a hang-up on every
-// poll, so the reopening is looked for at this interval instead.
-constexpr int kHangUpProbeMs = 20;
 
 std::string framed(const std::string& text) {
     return "\r\n" + text + "\r\n";
@@ -103,11 +101,16 @@ bool takeFailure(int& remaining) {
 
 ModemSimulator::ModemSimulator(std::string linkPath)
     : linkPath_(std::move(linkPath)), pty_(std::make_unique<PseudoTerminal>()),
-      wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    if (!wake_.valid()) {
-        throw std::system_error(errno, std::generic_category(), "eventfd");
+      wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (!wake_.valid() || !watch_.valid()) {
+        throw std::system_error(errno, std::generic_category(), "eventfd/inotify");
     }
     devicePath_ = pty_->slavePath();
+    if (::inotify_add_watch(watch_.get(), devicePath_.c_str(),
+                            IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        throw std::system_error(errno, std::generic_category(), "inotify_add_watch");
+    }
     if (!linkPath_.empty()) {
         makeLink();
     }
@@ -263,6 +266,16 @@ bool ModemSimulator::isUnplugged() const {
     return unplugged_;
 }
 
+bool ModemSimulator::isPortOpen() const {
+    std::lock_guard lock(mutex_);
+    return portOpen_;
+}
+
+bool ModemSimulator::waitForPortOpen(bool open, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return portOpen_ == open; });
+}
+
 // --- records ---
 
 std::vector<std::string> ModemSimulator::commands() const {
@@ -351,46 +364,73 @@ void ModemSimulator::run() {
             drainWake();
             continue;
         }
-        if (!hungUp_) {
+        if (programOpened_ > 0) {
             flushUnsolicited();
         }
-        if (waitForInput()) {
-            readInput();
-        }
+        serveOnce();
     }
 }
 
-// Blocks until the program sent something or the owner woke the thread;
-// true when there is input to read.
-bool ModemSimulator::waitForInput() {
-    if (hungUp_) {
-        pollfd wakeOnly{wake_.get(), POLLIN, 0};
-        if (::poll(&wakeOnly, 1, kHangUpProbeMs) > 0) {
-            drainWake();
-        }
-        pollfd master{pty_->masterFd(), POLLIN, 0};
-        ::poll(&master, 1, 0);
-        if ((master.revents & POLLHUP) != 0) {
-            return false;
-        }
-        hungUp_ = false; // the program opened the port again
-        return (master.revents & POLLIN) != 0;
-    }
-    pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {pty_->masterFd(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-        return false;
+// Waits for the owner, for the program opening or closing the port, or for
+// input, and handles what came, in that order.
+void ModemSimulator::serveOnce() {
+    pollfd fds[3] = {
+        {wake_.get(), POLLIN, 0}, {watch_.get(), POLLIN, 0}, {pty_->masterFd(), POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+        return;
     }
     if ((fds[0].revents & POLLIN) != 0) {
         drainWake();
     }
     if ((fds[1].revents & POLLIN) != 0) {
-        return true;
+        readOpenEvents();
     }
-    if ((fds[1].revents & POLLHUP) != 0) {
-        hungUp_ = true;
-        resetParser();
+    if ((fds[2].revents & POLLIN) != 0) {
+        readInput();
     }
-    return false;
+}
+
+// Counts the program's opens and closes of the port; the last close is what a
+// modem sees as the control lines dropping.
+void ModemSimulator::readOpenEvents() {
+    alignas(inotify_event) char buffer[4096];
+    while (true) {
+        const ssize_t got = ::read(watch_.get(), buffer, sizeof buffer);
+        if (got <= 0) {
+            return;
+        }
+        for (ssize_t pos = 0; pos < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + pos);
+            if ((event->mask & IN_OPEN) != 0) {
+                ++programOpened_;
+            }
+            if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0 && programOpened_ > 0 &&
+                --programOpened_ == 0) {
+                lineDropped();
+            }
+            if ((event->mask & IN_Q_OVERFLOW) != 0) {
+                programOpened_ = std::max(programOpened_, 1); // lost count: assume open
+            }
+            pos += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        std::lock_guard lock(mutex_);
+        portOpen_ = programOpened_ > 0;
+        changed_.notify_all();
+    }
+}
+
+// What the program sent before it closed the port still reached the modem;
+// then the half-typed line goes and the answers nobody read with it. (A
+// program that opens the port again within microseconds may lose its first
+// bytes to this; a modem's own reset after the lines drop takes far longer.)
+void ModemSimulator::lineDropped() {
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(pty_->masterFd(), buffer, sizeof buffer)) > 0) {
+        handleInput(buffer, static_cast<std::size_t>(got));
+    }
+    resetParser();
+    pty_->lineClosed();
 }
 
 void ModemSimulator::readInput() {
@@ -398,9 +438,6 @@ void ModemSimulator::readInput() {
     const ssize_t got = ::read(pty_->masterFd(), buffer, sizeof buffer);
     if (got > 0) {
         handleInput(buffer, static_cast<std::size_t>(got));
-    } else if (got < 0 && errno == EIO) {
-        hungUp_ = true;
-        resetParser();
     }
 }
 
@@ -441,12 +478,15 @@ void ModemSimulator::handleCommandLine(std::string line) {
     if (line.empty()) {
         return; // a bare CR, such as the one after Ctrl-Z
     }
+    // Decided before the line is recorded, so whoever waits for the line
+    // knows the modem's answer (or its silence) is settled.
+    const bool answering = mayAnswer();
     {
         std::lock_guard lock(mutex_);
         commands_.push_back(line);
         changed_.notify_all();
     }
-    if (!mayAnswer()) {
+    if (!answering) {
         return;
     }
     const std::string upperLine = upper(line);
@@ -674,17 +714,22 @@ void ModemSimulator::writeOut(const std::string& bytes) {
         if (written < 0 && errno != EAGAIN) {
             return; // the program has gone; a modem's output is lost then
         }
-        // The program is not reading: wait for room, or for the owner.
-        pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {pty_->masterFd(), POLLOUT, 0}};
-        ::poll(fds, 2, -1);
+        // The program is not reading: wait for room, for the owner, or for
+        // the port to be closed, which loses the rest.
+        pollfd fds[3] = {
+            {wake_.get(), POLLIN, 0}, {watch_.get(), POLLIN, 0}, {pty_->masterFd(), POLLOUT, 0}};
+        ::poll(fds, 3, -1);
         if ((fds[0].revents & POLLIN) != 0) {
             drainWake();
             if (interrupted()) {
                 return;
             }
         }
-        if ((fds[1].revents & (POLLHUP | POLLERR)) != 0) {
-            return;
+        if ((fds[1].revents & POLLIN) != 0) {
+            readOpenEvents();
+            if (programOpened_ == 0) {
+                return;
+            }
         }
     }
 }

@@ -79,7 +79,8 @@ public:
     // Random printable bytes and noise lines before every answer.
     void setGarbage(bool on, unsigned seed = 1);
 
-    // --- unsolicited output (held back while the modem waits for a PDU) ---
+    // --- unsolicited output (held back while the port is closed and while the
+    // modem collects a PDU) ---
     void injectDeliver(const std::string& pdu);      // "\r\n+CMT: ,<len>\r\n<pdu>\r\n"
     void injectStatusReport(const std::string& pdu); // "\r\n+CDS: <len>\r\n<pdu>\r\n"
     void injectRaw(std::string bytes);               // exactly these bytes
@@ -93,6 +94,11 @@ public:
     // done. Irreversible.
     void unplug();
     bool isUnplugged() const;
+
+    // Whether the program holds the port open, as the modem last saw it; a
+    // close counts once the modem has dropped what was in flight on the line.
+    bool isPortOpen() const;
+    bool waitForPortOpen(bool open, std::chrono::milliseconds timeout) const;
 
     // --- what the modem saw ---
     std::vector<std::string> commands() const; // every command line, without CR
@@ -114,7 +120,9 @@ private:
     };
 
     void run();
-    bool waitForInput();
+    void serveOnce();
+    void readOpenEvents();
+    void lineDropped();
     void readInput();
     void handleInput(const char* data, std::size_t size);
     void handleCommandLine(std::string line);
@@ -142,6 +150,7 @@ private:
     std::string linkPath_;
     std::unique_ptr<PseudoTerminal> pty_;
     FileDescriptor wake_;
+    FileDescriptor watch_; // inotify on the slave device: the program opening and closing it
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -170,9 +179,10 @@ private:
     bool unplugRequested_ = false;
     bool unplugged_ = false;
     bool linkMade_ = false;
+    bool portOpen_ = false;
 
     // Owned by the simulator's thread.
-    bool hungUp_ = false; // the program has closed the slave side
+    int programOpened_ = 0; // descriptors the program holds on the slave
     std::string lineBuffer_;
     std::string pduBuffer_;
     bool awaitingPdu_ = false;

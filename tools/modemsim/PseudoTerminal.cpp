@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>
+#include <unistd.h>
 
 namespace ModemSim {
 
@@ -45,7 +47,8 @@ int speedToBaud(speed_t speed) {
 
 } // namespace
 
-PseudoTerminal::PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+PseudoTerminal::PseudoTerminal()
+    : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
     if (!master_.valid()) {
         throwErrno("posix_openpt");
     }
@@ -60,16 +63,36 @@ PseudoTerminal::PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_
         throwErrno("ptsname_r");
     }
     slavePath_ = name;
+    slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!slave_.valid()) {
+        throwErrno("open pty slave");
+    }
 
     termios settings{};
-    if (::tcgetattr(master_.get(), &settings) != 0) {
+    if (::tcgetattr(slave_.get(), &settings) != 0) {
         throwErrno("tcgetattr");
     }
     ::cfmakeraw(&settings);
     ::cfsetspeed(&settings, B115200);
-    if (::tcsetattr(master_.get(), TCSANOW, &settings) != 0) {
+    if (::tcsetattr(slave_.get(), TCSANOW, &settings) != 0) {
         throwErrno("tcsetattr");
     }
+}
+
+void PseudoTerminal::lineClosed() {
+    if (slave_.valid()) {
+        // Reading, unlike tcflush, first waits for bytes still being handed
+        // to the slave, so nothing written before this call survives it.
+        char buffer[1024];
+        while (::read(slave_.get(), buffer, sizeof buffer) > 0) {
+        }
+        ::ioctl(slave_.get(), TIOCNXCL);
+    }
+}
+
+void PseudoTerminal::close() {
+    master_.reset();
+    slave_.reset();
 }
 
 int PseudoTerminal::slaveBaud() const {

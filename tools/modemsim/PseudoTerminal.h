@@ -6,9 +6,13 @@
 
 namespace ModemSim {
 
-// The master side of a fresh pseudo-terminal pair. The slave starts raw
-// (no echo, no line editing, no CR/LF translation), as a serial line to a
+// A fresh pseudo-terminal pair seen from the modem's end. The slave starts
+// raw (no echo, no line editing, no CR/LF translation), as a serial line to a
 // modem would be.
+//
+// The modem keeps a slave descriptor of its own open: the pty then never
+// reports a hang-up while the program has the port closed, and the modem can
+// undo what the program's open left behind (see lineClosed).
 class PseudoTerminal {
 public:
     // Throws std::system_error when no pty can be had.
@@ -23,11 +27,18 @@ public:
     // slave's settings.
     int slaveBaud() const;
 
+    // The program closed the port: drop the answers it did not read (they
+    // would reach its next open, unlike on a serial line) and lift an
+    // exclusive lock (TIOCEXCL) it took, which a pty slave keeps after the
+    // last close while the master stays open.
+    void lineClosed();
+
     // Closing the master hangs up the slave and removes its device node.
-    void close() { master_.reset(); }
+    void close();
 
 private:
     FileDescriptor master_;
+    FileDescriptor slave_;
     std::string slavePath_;
 };
 
