@@ -94,8 +94,10 @@ int SmsDataInfoOp::addSmsDatas(std::size_t count,
     ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
     if (!store)
         return 0;
-    // One connection for the whole batch; the rows are built a chunk at a
-    // time so a dispatch to every number does not copy the text a million times.
+    // One connection for the whole batch. The rows are built and inserted a
+    // chunk at a time (one transaction each), so a dispatch to every number
+    // never holds a million copies of the text. A failing chunk keeps the
+    // rows before it, as one transaction for all would.
     std::vector<DataMag::SmsInfoData> chunk;
     chunk.reserve(std::min(count, kRowsPerChunk));
     for (std::size_t at = 0; at < count; at += kRowsPerChunk) {
@@ -103,8 +105,7 @@ int SmsDataInfoOp::addSmsDatas(std::size_t count,
         const std::size_t end = std::min(count, at + kRowsPerChunk);
         for (std::size_t i = at; i < end; ++i)
             chunk.push_back(rowAt(i));
-        for (const DataMag::SmsInfoData& row : chunk)
-            store->addSmsData(row);
+        store->addSmsDatas(chunk);
     }
     return 1;
 }
