@@ -2,6 +2,8 @@
 
 #include "ApplicationCore.h"
 #include "engine/ComportManager.h"
+#include "numbers/NumberCommands.h"
+#include "ports/DoCheckComportDlg.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CMainFrame.h"
 #include "shell/ShellCommands.h"
@@ -30,6 +32,12 @@ bool COstrelCardSmsApp::initInstance(const std::string& databaseFile) {
     frame_->setCommandHandler(ID_APP_ABOUT, [this] { onAppAbout(); });
     frame_->setCommandHandler(ID_FILE_NEW, [this] { onFileNew(); });
     frame_->setCommandHandler(ID_FILE_OPEN, [this] { onFileOpen(); });
+    // The dialogs behind the import, prefix and detection commands.
+    NumberCommands::install(*frame_);
+    frame_->setCommandHandler(ID_DETECT_PORTS, [this] {
+        DoCheckComportDlg dialog(frame_.get());
+        dialog.exec();
+    });
     onFileNew();
     frame_->show();
     return true;

@@ -245,6 +245,8 @@ void MainFrameTest::menuHasItsPopupsItemsAndPrompts() {
         QCOMPARE(actual[i].id, expected[i].id);
         QCOMPARE(actual[i].prompt, expected[i].prompt);
         QCOMPARE(frame.commandAction(expected[i].id)->text(), expected[i].text);
+        // The program serves every command of its menu.
+        QVERIFY2(frame.commandAction(expected[i].id)->isEnabled(), qPrintable(expected[i].text));
     }
 }
 
