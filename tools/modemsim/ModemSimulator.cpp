@@ -364,9 +364,7 @@ void ModemSimulator::run() {
             drainWake();
             continue;
         }
-        if (programOpened_ > 0) {
-            flushUnsolicited();
-        }
+        flushUnsolicited();
         serveOnce();
     }
 }
@@ -685,9 +683,10 @@ bool ModemSimulator::pauseFor(std::chrono::milliseconds delay) {
     return false;
 }
 
-// Unsolicited results wait while the modem collects a PDU.
+// Unsolicited results wait while the modem collects a PDU and while nobody
+// has the port open.
 void ModemSimulator::flushUnsolicited() {
-    if (awaitingPdu_) {
+    if (awaitingPdu_ || programOpened_ == 0) {
         return;
     }
     std::vector<std::string> pending;
