@@ -89,9 +89,9 @@ public:
     int storeSimMessage(const std::string& pdu, int stat = 0); // returns the index (1, 2, ...)
     std::vector<SimMessage> simMessages() const;
 
-    // Behave as an unplugged USB modem: the master is closed, so the slave
-    // side reads EIO / sees POLLHUP, and the symlink is removed. Returns when
-    // done. Irreversible.
+    // Behave as an unplugged USB modem: the master is closed, so on the slave
+    // side poll reports POLLHUP, reads end and writes fail with EIO; the
+    // device node and the symlink go. Returns when done. Irreversible.
     void unplug();
     bool isUnplugged() const;
 
