@@ -1,0 +1,381 @@
+#include "PagesTestSupport.h"
+#include "pages/PrestoreDataPage.h"
+#include "pages/SmsFailSendQueuePage.h"
+#include "pages/SmsReceiveStatusPage.h"
+#include "pages/SmsReplyMsgPage.h"
+#include "pages/SmsSendQueuePage.h"
+#include "pages/SmsSendedQueuePage.h"
+#include "pages/SmsStopQueuePage.h"
+#include "skinkit/CTGroupBox.h"
+#include "skinkit/CTransparentStatic.h"
+#include "skinkit/MessageBox.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace PagesTest;
+
+namespace {
+
+// A page with its window created under a host, so its first page is loaded.
+template <typename Page> struct ShownPage {
+    ShownPage() : page(std::make_unique<Page>(false)) {
+        page->createPage(&host);
+        page->setGeometry(0, 0, 900, 640);
+        page->resizePage(QRect(0, 0, 900, 640));
+    }
+    Page* operator->() const { return page.get(); }
+    void click(int id) const { page->button(id)->click(); }
+    int rows() const { return page->list()->rowCount(); }
+
+    QWidget host;
+    std::unique_ptr<Page> page;
+};
+
+std::vector<std::string> listedNumbers(QTableWidget* list) {
+    std::vector<std::string> out;
+    for (int r = 0; r < list->rowCount(); ++r)
+        out.push_back(list->item(r, 0)->text().toStdString());
+    return out;
+}
+
+} // namespace
+
+class ListPagesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+
+    PrestoreDataOp& prestore() { return PrestoreDataOp::getSingleton(); }
+
+private slots:
+    void init() {
+        db = std::make_unique<TestDatabase>("ostrel-pages");
+        MessageBox::setAutoAnswer(true);
+        MessageBox::takeShownTexts();
+    }
+    void cleanup() { db.reset(); }
+
+    void emptyTablesGiveEmptyListsAndNoPages() {
+        const std::vector<std::function<std::unique_ptr<RecordListPage>()>> pages{
+            [] { return std::make_unique<PrestoreDataPage>(); },
+            [] { return std::make_unique<SmsSendQueuePage>(); },
+            [] { return std::make_unique<SmsSendedQueuePage>(); },
+            [] { return std::make_unique<SmsFailSendQueuePage>(); },
+            [] { return std::make_unique<SmsStopQueuePage>(); },
+            [] { return std::make_unique<SmsReceiveStatusPage>(); },
+            [] { return std::make_unique<SmsReplyMsgPage>(); }};
+        for (const auto& make : pages) {
+            QWidget host;
+            auto page = make();
+            QVERIFY(page->createPage(&host) == page.get());
+            QCOMPARE(page->list()->rowCount(), 0);
+            QCOMPARE(page->selector()->count(), 0);
+            page->button(RecordListPage::IdPrevious)->click();
+            page->button(RecordListPage::IdNext)->click();
+            QCOMPARE(page->pager().currentPage(), 0);
+            QCOMPARE(page->list()->rowCount(), 0);
+            QCOMPARE(page->selector()->count(), 0);
+        }
+    }
+
+    void onePageSizeIsOnePageAndOneMoreRowMakesTwo() {
+        prestore().addPrestoreDatas(numbers(PrestoreDataPage::kPageSize));
+        ShownPage<PrestoreDataPage> page;
+        QCOMPARE(selectorLabels(page->selector()), QStringList{"第0000页数据"});
+        QCOMPARE(page.rows(), 188);
+
+        prestore().addPrestoreDatas(numbers(1, 188));
+        page.click(PrestoreDataPage::IdRefresh);
+        QCOMPARE(selectorLabels(page->selector()), (QStringList{"第0000页数据", "第0001页数据"}));
+        QCOMPARE(page->selector()->currentIndex(), 0);
+        // Newest first: the new number heads page 0, the oldest is alone on page 1.
+        QCOMPARE(page->list()->item(0, 0)->text(), QString::fromStdString(numberAt(188)));
+
+        page.click(RecordListPage::IdNext);
+        QCOMPARE(page->pager().currentPage(), 1);
+        QCOMPARE(listedNumbers(page->list()), std::vector<std::string>{numberAt(0)});
+        page.click(RecordListPage::IdNext); // already on the last page
+        QCOMPARE(page->pager().currentPage(), 1);
+        QCOMPARE(page.rows(), 1);
+
+        page.click(RecordListPage::IdPrevious);
+        QCOMPARE(page->pager().currentPage(), 0);
+        QCOMPARE(page.rows(), 188);
+        page.click(RecordListPage::IdPrevious); // already on the first page
+        QCOMPARE(page->selector()->currentIndex(), 0);
+        QCOMPARE(page.rows(), 188);
+
+        page->selector()->setCurrentIndex(1);
+        emit page->selector()->activated(1);
+        QCOMPARE(page->pager().currentPage(), 1);
+        QCOMPARE(page.rows(), 1);
+    }
+
+    void deletingTheWholeLastPageShowsTheNewLastPage() {
+        prestore().addPrestoreDatas(numbers(190));
+        ShownPage<PrestoreDataPage> page;
+        page.click(RecordListPage::IdNext);
+        QCOMPARE(page.rows(), 2);
+        checkRow(page->list(), 0);
+        checkRow(page->list(), 1);
+        page.click(PrestoreDataPage::IdDelete);
+        QCOMPARE(prestore().getPrestoreDataCount(), 188);
+        QCOMPARE(page->pager().currentPage(), 0);
+        QCOMPARE(selectorLabels(page->selector()), QStringList{"第0000页数据"});
+        QCOMPARE(page->selector()->currentIndex(), 0);
+        QCOMPARE(page.rows(), 188);
+        QVERIFY(MessageBox::takeShownTexts().isEmpty());
+    }
+
+    void selectAllActsOnTheShownPageOnly() {
+        prestore().addPrestoreDatas(numbers(190));
+        ShownPage<PrestoreDataPage> page;
+        page.click(PrestoreDataPage::IdSelectAll);
+        page.click(PrestoreDataPage::IdDelete);
+        QCOMPARE(prestore().getPrestoreDataCount(), 2);
+        QCOMPARE(listedNumbers(page->list()), (std::vector<std::string>{numberAt(1), numberAt(0)}));
+    }
+
+    void sendCheckedNeedsATextAndACheckedRow() {
+        prestore().addPrestoreDatas(numbers(5));
+        ShownPage<PrestoreDataPage> page;
+        checkRow(page->list(), 0);
+        checkRow(page->list(), 1);
+        page.click(PrestoreDataPage::IdSendChecked);
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"请输入短信内容！"});
+        QCOMPARE(page.rows(), 5);
+        QCOMPARE(page->list()->item(1, 0)->checkState(), Qt::Checked);
+        QVERIFY(queued(-1).empty());
+        page.click(PrestoreDataPage::IdSendAll);
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"请输入短信内容！"});
+        QCOMPARE(prestore().getPrestoreDataCount(), 5);
+
+        page->messageBox()->setPlainText("hi");
+        page->list()->item(0, 0)->setCheckState(Qt::Unchecked);
+        page->list()->item(1, 0)->setCheckState(Qt::Unchecked);
+        page.click(PrestoreDataPage::IdSendChecked);
+        QVERIFY(MessageBox::takeShownTexts().isEmpty());
+        QVERIFY(queued(-1).empty());
+        QCOMPARE(page.rows(), 5);
+    }
+
+    void sendCheckedQueuesThoseNumbersAndRemovesThem() {
+        prestore().addPrestoreDatas(numbers(10));
+        ShownPage<PrestoreDataPage> page;
+        page->messageBox()->setPlainText(" 会议\n改期 ");
+        std::vector<std::string> chosen;
+        for (int r : {0, 4, 7}) {
+            checkRow(page->list(), r);
+            chosen.push_back(page->list()->item(r, 0)->text().toStdString());
+        }
+        page.click(PrestoreDataPage::IdSendChecked);
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送成功！"});
+
+        const auto messages = queued(DataMag::SmsWaiting);
+        QCOMPARE(messages.size(), std::size_t{3});
+        std::vector<std::string> receivers;
+        for (const auto& m : messages) {
+            receivers.insert(receivers.begin(), m.Mobile);
+            QCOMPARE(m.USERID, GlobalEvn::getSingleton().getUserId());
+            QCOMPARE(m.ComPort, 0);
+            QCOMPARE(m.SendCount, 0);
+            QCOMPARE(m.Message, std::string(" 会议\n改期 "));
+        }
+        std::sort(receivers.begin(), receivers.end());
+        std::sort(chosen.begin(), chosen.end());
+        QCOMPARE(receivers, chosen);
+        QCOMPARE(prestore().getPrestoreDataCount(), 7);
+        QCOMPARE(page.rows(), 7);
+        for (const auto& n : listedNumbers(page->list()))
+            QVERIFY(std::find(chosen.begin(), chosen.end(), n) == chosen.end());
+        // The text stays for the next dispatch.
+        QCOMPARE(page->messageBox()->toPlainText(), QString(" 会议\n改期 "));
+    }
+
+    void sendAllQueuesEveryNumberAndEmptiesTheTable() {
+        ShownPage<PrestoreDataPage> page;
+        page->messageBox()->setPlainText("通知");
+        page.click(PrestoreDataPage::IdSendAll); // nothing stored yet
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送成功！"});
+        QVERIFY(queued(-1).empty());
+
+        prestore().addPrestoreDatas(numbers(500));
+        page.click(PrestoreDataPage::IdRefresh);
+        QCOMPARE(page->selector()->count(), 3);
+        page.click(PrestoreDataPage::IdSendAll);
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送成功！"});
+        QCOMPARE(queued(DataMag::SmsWaiting).size(), std::size_t{500});
+        QCOMPARE(prestore().getPrestoreDataCount(), 0);
+        QCOMPARE(page.rows(), 0);
+        QCOMPARE(page->selector()->count(), 0);
+    }
+
+    void failedDispatchIsNotReportedAsSent() {
+        prestore().addPrestoreDatas(numbers(3));
+        ShownPage<PrestoreDataPage> page;
+        execSql(db->path(), "DROP TABLE SmsQueueData");
+        page->messageBox()->setPlainText("text");
+        checkRow(page->list(), 0);
+        page.click(PrestoreDataPage::IdSendChecked);
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送失败！"});
+        QCOMPARE(prestore().getPrestoreDataCount(), 3);
+        QCOMPARE(page.rows(), 3);
+        page.click(PrestoreDataPage::IdSendAll);
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送失败！"});
+        QCOMPARE(prestore().getPrestoreDataCount(), 3);
+    }
+
+    void queuePagesShowTheColumnsOfAMessage() {
+        const int id = queueMessages(1, "测试内容").front();
+        SmsDataInfoOp::getSingleton().updateSmsDataStatus(id, DataMag::SmsSent, true);
+        ShownPage<SmsSendedQueuePage> page;
+        QCOMPARE(columnCaptions(page->list()),
+                 (QStringList{"发送者", "接收者", "信息内容", "提交时间", "发送时间", "发送次数",
+                              "发送端口"}));
+        QCOMPARE(page.rows(), 1);
+        const QStringList texts = rowTexts(page->list(), 0);
+        QCOMPARE(texts[0], QString("Admin"));
+        QCOMPARE(texts[1], QString::fromStdString(numberAt(0)));
+        QCOMPARE(texts[2], QString("测试内容"));
+        QVERIFY(Common::DateTime::fromString(texts[3].toStdString()).has_value());
+        QVERIFY(Common::DateTime::fromString(texts[4].toStdString()).has_value());
+        QCOMPARE(texts[5], QString("1"));
+        QCOMPARE(texts[6], QString("Com0"));
+        QCOMPARE(rowId(page->list(), 0), id);
+        QCOMPARE(page->list()->columnWidth(2), 200);
+    }
+
+    // Each queue page moves the checked messages of its type to the target
+    // type and leaves SendCount alone; an action with nothing checked
+    // changes nothing.
+    void queueActionsMoveOnlyTheCheckedMessages() {
+        struct Case {
+            std::function<std::unique_ptr<SmsQueuePage>()> make;
+            int shown;
+            int target;
+            int actionId;
+            QString caption;
+        };
+        const std::vector<Case> cases{
+            {[] { return std::make_unique<SmsSendQueuePage>(); }, DataMag::SmsWaiting,
+             DataMag::SmsStopped, 1005, "停止选中"},
+            {[] { return std::make_unique<SmsSendedQueuePage>(); }, DataMag::SmsSent,
+             DataMag::SmsWaiting, 1005, "重发选中"},
+            {[] { return std::make_unique<SmsFailSendQueuePage>(); }, DataMag::SmsFailed,
+             DataMag::SmsWaiting, 1014, "重新发送"},
+            {[] { return std::make_unique<SmsStopQueuePage>(); }, DataMag::SmsStopped,
+             DataMag::SmsWaiting, 1014, "重发所选"},
+        };
+        for (const Case& c : cases) {
+            cleanup();
+            init();
+            const std::vector<int> ids = queueMessages(3);
+            for (int id : ids) {
+                // Two attempts give SendCount 2; then the page's own type.
+                SmsDataInfoOp::getSingleton().updateSmsDataStatus(id, DataMag::SmsFailed, true);
+                SmsDataInfoOp::getSingleton().updateSmsDataStatus(id, DataMag::SmsFailed, true);
+                SmsDataInfoOp::getSingleton().updateSmsDataStatus(id, c.shown, false);
+            }
+            QWidget host;
+            auto page = c.make();
+            page->createPage(&host);
+            QCOMPARE(page->button(c.actionId)->text(), c.caption);
+            QCOMPARE(page->list()->rowCount(), 3);
+
+            page->button(c.actionId)->click(); // nothing checked
+            QCOMPARE(queued(c.shown).size(), std::size_t{3});
+
+            checkRow(page->list(), 0);
+            checkRow(page->list(), 2);
+            const int kept = rowId(page->list(), 1);
+            page->button(c.actionId)->click();
+            const auto moved = queued(c.target);
+            QCOMPARE(moved.size(), std::size_t{2});
+            for (const auto& m : moved) {
+                QVERIFY(m.ID != kept);
+                QCOMPARE(m.SendCount, 2);
+            }
+            QCOMPARE(page->list()->rowCount(), 1);
+            QCOMPARE(rowId(page->list(), 0), kept);
+        }
+    }
+
+    void receiptAndReplyDeletesRemoveExactlyTheCheckedRows() {
+        addStatusReports(5);
+        addReplies(5);
+        ShownPage<SmsReceiveStatusPage> statuses;
+        ShownPage<SmsReplyMsgPage> replies;
+        QCOMPARE(columnCaptions(statuses->list()),
+                 (QStringList{"手机号码", "返回时间", "返回状态"}));
+        QCOMPARE(rowTexts(statuses->list(), 0), (QStringList{QString::fromStdString(numberAt(4)),
+                                                             "2024-05-06 07:08:09", "DELIVRD"}));
+        QCOMPARE(columnCaptions(replies->list()),
+                 (QStringList{"接收号码", "回复内容", "接收时间", "绑定用户", "绑定号码"}));
+        QCOMPARE(rowTexts(replies->list(), 0),
+                 (QStringList{QString::fromStdString(numberAt(4)), "回复4", "2024-05-06 07:08:09",
+                              "user", "13900000000"}));
+        QCOMPARE(statuses->button(ReceivedRecordPage::IdSelectAll)->text(), QString("选择全部"));
+        QCOMPARE(replies->button(ReceivedRecordPage::IdSelectAll)->text(), QString("全选"));
+
+        for (RecordListPage* page : {static_cast<RecordListPage*>(statuses.page.get()),
+                                     static_cast<RecordListPage*>(replies.page.get())}) {
+            page->button(ReceivedRecordPage::IdDelete)->click(); // nothing checked
+            QCOMPARE(page->list()->rowCount(), 5);
+            checkRow(page->list(), 1);
+            checkRow(page->list(), 3);
+            const std::vector<int> keep{rowId(page->list(), 0), rowId(page->list(), 2),
+                                        rowId(page->list(), 4)};
+            page->button(ReceivedRecordPage::IdDelete)->click();
+            QCOMPARE(page->list()->rowCount(), 3);
+            for (int r = 0; r < 3; ++r)
+                QCOMPARE(rowId(page->list(), r), keep[static_cast<std::size_t>(r)]);
+        }
+        QCOMPARE(SmsStatusOp::getSingleton().getSmsStatusDataCount(), 3);
+        QCOMPARE(ReplyMessageOp::getSingleton().getReplyMessageDataCount(), 3);
+    }
+
+    void choosingAReplyPageLoadsIt() {
+        addReplies(250);
+        ShownPage<SmsReplyMsgPage> page;
+        QCOMPARE(selectorLabels(page->selector()),
+                 (QStringList{"第0000页数据", "第0001页数据", "第0002页数据"}));
+        QCOMPARE(page.rows(), 100);
+        page->selector()->setCurrentIndex(2);
+        emit page->selector()->activated(2);
+        QCOMPARE(page.rows(), 50);
+        QCOMPARE(page->list()->item(49, 0)->text(), QString::fromStdString(numberAt(0)));
+    }
+
+    void layoutsFollowThePixelRules() {
+        ShownPage<SmsSendQueuePage> queue;
+        // inner rectangle (8, 8) - (892, 632)
+        QCOMPARE(queue->groupBox()->geometry(), QRect(8, 8, 884, 624));
+        QCOMPARE(queue->list()->geometry(), QRect(26, 26, 848, 474));
+        QCOMPARE(queue->button(RecordListPage::IdPrevious)->geometry(), QRect(100, 512, 100, 28));
+        QCOMPARE(queue->button(RecordListPage::IdNext)->geometry(), QRect(230, 512, 100, 28));
+        QCOMPARE(queue->selector()->geometry(), QRect(360, 512, 280, 28));
+        QCOMPARE(queue->button(SmsQueuePage::IdSelectAll)->geometry(), QRect(100, 560, 100, 28));
+        QCOMPARE(queue->button(SmsSendQueuePage::IdRefresh)->geometry(), QRect(230, 560, 100, 28));
+        QCOMPARE(queue->button(SmsSendQueuePage::IdAction)->geometry(), QRect(360, 560, 100, 28));
+
+        ShownPage<PrestoreDataPage> prestorePage;
+        QCOMPARE(prestorePage->list()->geometry(), QRect(26, 26, 848, 424));
+        QCOMPARE(prestorePage->messageLabel()->geometry(), QRect(26, 452, 200, 15));
+        QCOMPARE(prestorePage->messageBox()->geometry(), QRect(26, 467, 848, 50));
+        QCOMPARE(prestorePage->selector()->geometry(), QRect(360, 542, 280, 28));
+        int x = 100;
+        for (int id : {1, 2, 1004, 1005, 1014}) {
+            QCOMPARE(prestorePage->button(id)->geometry(), QRect(x, 590, 100, 28));
+            x += 130;
+        }
+    }
+};
+
+QTEST_MAIN(ListPagesTest)
+#include "ListPagesTest.moc"

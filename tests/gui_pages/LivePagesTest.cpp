@@ -1,0 +1,101 @@
+#include "pages/SmsReceiveReplyDataLivingPage.h"
+#include "pages/SmsReceiveStatusLivingPage.h"
+#include "pages/SmsSendDataLivingPage.h"
+#include "skinkit/CTGroupBox.h"
+
+#include <QTreeWidget>
+#include <QtTest>
+
+class LivePagesTest : public QObject {
+    Q_OBJECT
+
+    static DataMag::SmsInfoData sent(int i, int dataType) {
+        DataMag::SmsInfoData record;
+        record.Mobile = "1380013800" + std::to_string(i % 10);
+        record.Message = "m" + std::to_string(i);
+        record.DataType = dataType;
+        return record;
+    }
+
+private slots:
+    void the302ndEntryEmptiesTheTreeAndStandsAlone() {
+        QWidget host;
+        SmsSendDataLivingPage page;
+        page.createPage(&host);
+        for (int i = 0; i < 300; ++i)
+            page.addLiveEntry(sent(i, DataMag::SmsSent));
+        page.addLiveEntry(sent(300, DataMag::SmsSent));
+        QCOMPARE(page.entryCount(), 301);
+        QVERIFY(page.entryText(300).endsWith("内容：m300"));
+        QVERIFY(page.entryText(0).endsWith("内容：m0"));
+
+        page.addLiveEntry(sent(301, DataMag::SmsFailed));
+        QCOMPARE(page.entryCount(), 1);
+        QVERIFY(page.entryText(0).endsWith("内容：m301"));
+        // A hidden page keeps adding.
+        QVERIFY(!page.isVisible());
+        page.addLiveEntry(sent(302, DataMag::SmsSent));
+        QCOMPARE(page.entryCount(), 2);
+    }
+
+    void entryTextsFollowTheRecords() {
+        DataMag::SmsInfoData message;
+        message.Mobile = "13800138000";
+        message.Message = "你好";
+        message.DataType = DataMag::SmsSent;
+        QCOMPARE(SmsSendDataLivingPage::entryFor(message),
+                 QString("状态：成功 号码：13800138000内容：你好"));
+        message.DataType = DataMag::SmsFailed;
+        QCOMPARE(SmsSendDataLivingPage::entryFor(message),
+                 QString("状态：失败 号码：13800138000内容：你好"));
+
+        DataMag::SmsStatus status;
+        status.Mobile = "13912345678";
+        status.Status = "DELIVRD";
+        status.ReceiveTime = Common::DateTime(2024, 1, 2, 3, 4, 5);
+        QCOMPARE(SmsReceiveStatusLivingPage::entryFor(status),
+                 QString("号码：13912345678到达时间：2024-01-02 03:04:05状态：DELIVRD"));
+
+        DataMag::ReplyMessage reply;
+        reply.Mobile = "15011112222";
+        reply.Message = "收到";
+        reply.ReceiveTime = Common::DateTime(2024, 1, 2, 3, 4, 5);
+        reply.UserID = "u1";
+        reply.BandMobile = "13800000000";
+        QCOMPARE(SmsReceiveReplyDataLivingPage::entryFor(reply),
+                 QString("到达时间2024-01-02 03:04:05号码：15011112222内容：收到绑定用户：u1"
+                         "绑定号码：13800000000"));
+        // Empty records give empty pieces.
+        QCOMPARE(SmsReceiveReplyDataLivingPage::entryFor(DataMag::ReplyMessage{}).left(4),
+                 QString("到达时间"));
+    }
+
+    void eachPageTakesItsOwnRecordThroughTheView() {
+        QWidget host;
+        SmsSendDataLivingPage sending;
+        SmsReceiveStatusLivingPage statuses;
+        SmsReceiveReplyDataLivingPage replies;
+        for (LivePage* page : {static_cast<LivePage*>(&sending), static_cast<LivePage*>(&statuses),
+                               static_cast<LivePage*>(&replies)})
+            page->createPage(&host);
+        LiveEntryView* views[] = {&sending, &statuses, &replies};
+        for (LiveEntryView* view : views) {
+            view->addLiveEntry(DataMag::SmsInfoData{});
+            view->addLiveEntry(DataMag::SmsStatus{});
+            view->addLiveEntry(DataMag::ReplyMessage{});
+        }
+        QCOMPARE(sending.entryCount(), 1);
+        QCOMPARE(statuses.entryCount(), 1);
+        QCOMPARE(replies.entryCount(), 1);
+        QVERIFY(sending.entryText(0).startsWith("状态："));
+        QVERIFY(statuses.entryText(0).startsWith("号码："));
+        QVERIFY(replies.entryText(0).startsWith("到达时间"));
+        QCOMPARE(statuses.groupBox()->title(), QString("短信状态实况"));
+
+        replies.resizePage(QRect(0, 0, 900, 640));
+        QCOMPARE(replies.tree()->geometry(), QRect(26, 26, 848, 574));
+    }
+};
+
+QTEST_MAIN(LivePagesTest)
+#include "LivePagesTest.moc"
