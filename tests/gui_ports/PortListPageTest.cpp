@@ -1,0 +1,352 @@
+#include "PortsTestSupport.h"
+#include "engine/ComportManager.h"
+#include "engine/PortEntry.h"
+#include "facade/ComportOp.h"
+#include "facade/SmsDataInfoOp.h"
+#include "modemsim/ModemSimulator.h"
+#include "ports/ComportConfigDlg.h"
+#include "ports/ComportManangerPage.h"
+#include "ports/TestComportMsgDlg.h"
+#include "shell/CMainFrame.h"
+#include "shell/SheetPageManager.h"
+#include "skinkit/MessageBox.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr int kWait = 20000;
+const int kPorts[] = {3, 5, 7};
+
+Engine::LinkTimings shortTimings() {
+    Engine::LinkTimings t;
+    t.commandMs = 3000;
+    t.listingMs = 3000;
+    t.promptMs = 3000;
+    t.submitMs = 3000;
+    t.deleteMs = 3000;
+    t.idleMs = 100;
+    t.hourMs = 3600; // speed 100: one message per 36 ms
+    return t;
+}
+
+std::vector<DataMag::SmsInfoData> queueRows(int dataType) {
+    std::vector<DataMag::SmsInfoData> rows;
+    SmsDataInfoOp::getSingleton().getSmsData("DataType=" + std::to_string(dataType), 0, rows);
+    return rows;
+}
+
+} // namespace
+
+// Page 0 in a real main frame, on a database with three ports that point at
+// three simulated modems. Every test starts with the three rows shown.
+class PortListPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void showsOneStoppedRowPerBoundPort();
+    void startCheckedWithNothingTickedChangesNothing();
+    void startingAPortSendsItsQueueAndStoppingShowsStopped();
+    void contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow();
+    void configurationStartsAStoppedPortAndSavesTheSpeed();
+    void configurationResetsWriteAtOnceAndCancelKeepsTheEntry();
+    void testMessageQueuesOneRowPerNumberBoundToThePort();
+
+private:
+    int rowOf(int port) const;
+    QString cell(int port, int column) const;
+    Engine::PortEntry* entry(int port) const {
+        return Engine::ComportManager::getSingleton().findPortEntry(port);
+    }
+    void selectRow(int port);
+    void rightClick(const QPoint& position);
+
+    std::unique_ptr<PortsWorkspace> workspace_;
+    std::map<int, std::unique_ptr<ModemSim::ModemSimulator>> modems_;
+    std::unique_ptr<CMainFrame> frame_;
+    ComportManangerPage* page_ = nullptr;
+    QTableWidget* list_ = nullptr;
+};
+
+void PortListPageTest::init() {
+    workspace_ = std::make_unique<PortsWorkspace>();
+    for (int port : kPorts) {
+        modems_[port] = std::make_unique<ModemSim::ModemSimulator>();
+        PortsWorkspace::pointPortAt(port, modems_[port]->devicePath());
+        DataMag::ComPortData row;
+        row.Index = port;
+        row.Band = "115200";
+        row.Speed = port == 7 ? 60 : 100;
+        QCOMPARE(ComportOp::getSingleton().saveComport(row), 1);
+    }
+
+    const Engine::LinkTimings timings = shortTimings();
+    const SheetPageTable table{{0, QStringLiteral("发送端口"), [timings] {
+                                    auto page = std::make_unique<ComportManangerPage>(true);
+                                    page->setLinkTimings(timings);
+                                    return std::unique_ptr<SheetPage>(std::move(page));
+                                }}};
+    frame_ = std::make_unique<CMainFrame>(table);
+    frame_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+    page_ = dynamic_cast<ComportManangerPage*>(frame_->pageManager()->getPage(0));
+    QVERIFY(page_);
+    list_ = page_->portList();
+    QTRY_COMPARE_WITH_TIMEOUT(list_->rowCount(), 3, kWait);
+}
+
+void PortListPageTest::cleanup() {
+    // The workers go first: they post to the frame until they are joined.
+    if (frame_)
+        frame_->beginClosing();
+    if (Engine::ComportManager* manager = Engine::ComportManager::getSingletonPtr())
+        manager->stopAll();
+    frame_.reset();
+    modems_.clear();
+    workspace_.reset();
+    MessageBox::takeShownTexts();
+}
+
+int PortListPageTest::rowOf(int port) const {
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        if (list_->item(row, 0)->text() == QStringLiteral("Com%1").arg(port))
+            return row;
+    }
+    return -1;
+}
+
+QString PortListPageTest::cell(int port, int column) const {
+    const int row = rowOf(port);
+    return row < 0 ? QString() : list_->item(row, column)->text();
+}
+
+void PortListPageTest::selectRow(int port) {
+    list_->clearSelection();
+    list_->selectRow(rowOf(port));
+}
+
+void PortListPageTest::rightClick(const QPoint& position) {
+    QWidget* viewport = list_->viewport();
+    QTest::mousePress(viewport, Qt::RightButton, {}, position);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, position);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, position, viewport->mapToGlobal(position));
+    QApplication::sendEvent(viewport, &event);
+}
+
+void PortListPageTest::showsOneStoppedRowPerBoundPort() {
+    for (int port : kPorts) {
+        const int row = rowOf(port);
+        QVERIFY2(row >= 0, qPrintable(QStringLiteral("no row for Com%1").arg(port)));
+        QCOMPARE(list_->item(row, 0)->checkState(), Qt::Unchecked);
+        QCOMPARE(cell(port, ComportManangerPage::ColState), QStringLiteral("停止"));
+        QCOMPARE(cell(port, ComportManangerPage::ColBand), QStringLiteral("115200"));
+        QCOMPARE(cell(port, ComportManangerPage::ColSpeed),
+                 port == 7 ? QStringLiteral("60") : QStringLiteral("100"));
+        QCOMPARE(cell(port, ComportManangerPage::ColSuccess), QStringLiteral("0"));
+        QCOMPARE(cell(port, ComportManangerPage::ColFail), QStringLiteral("0"));
+        // The tooltip names the device behind the port number.
+        QVERIFY(list_->item(row, 0)->toolTip().contains(
+            QString::fromStdString(modems_[port]->devicePath())));
+    }
+    QCOMPARE(list_->verticalHeader()->defaultSectionSize(), ComportManangerPage::kRowHeight);
+    QCOMPARE(list_->horizontalHeaderItem(4)->text(), QStringLiteral("成功数目"));
+}
+
+void PortListPageTest::startCheckedWithNothingTickedChangesNothing() {
+    page_->findChild<QPushButton*>(QStringLiteral("1002"))->click();
+    QCoreApplication::processEvents();
+    for (int port : kPorts) {
+        // The run flag is written before the request is posted, so an
+        // unchanged flag shows that nothing was asked of any link.
+        QCOMPARE(entry(port)->runFlag.load(), 0);
+        QCOMPARE(cell(port, ComportManangerPage::ColState), QStringLiteral("停止"));
+    }
+}
+
+void PortListPageTest::startingAPortSendsItsQueueAndStoppingShowsStopped() {
+    QCOMPARE(SmsDataInfoOp::getSingleton().addComportSmsDatas(
+                 {"13800138000", "13800138001", "13800138002"}, "hello", 5),
+             1);
+    list_->item(rowOf(5), 0)->setCheckState(Qt::Checked);
+    page_->findChild<QPushButton*>(QStringLiteral("1002"))->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("发送"),
+                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColSuccess), QStringLiteral("3"), kWait);
+    QCOMPARE(modems_[5]->acceptedPdus().size(), std::size_t{3});
+    QCOMPARE(queueRows(DataMag::SmsSent).size(), std::size_t{3});
+    QCOMPARE(cell(3, ComportManangerPage::ColState), QStringLiteral("停止"));
+    QCOMPARE(entry(3)->runFlag.load(), 0);
+
+    page_->findChild<QPushButton*>(QStringLiteral("1005"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("停止"),
+                              kWait);
+    QCOMPARE(cell(5, ComportManangerPage::ColSuccess), QStringLiteral("3"));
+}
+
+void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow() {
+    const QPoint belowRows(20, 3 * ComportManangerPage::kRowHeight + 30);
+    QStringList texts;
+    std::vector<bool> enabled;
+    onNextPopup([&](QMenu& menu) {
+        for (QAction* action : menu.actions()) {
+            texts << action->text();
+            enabled.push_back(action->isEnabled());
+        }
+    });
+    rightClick(belowRows);
+    QCOMPARE(texts, (QStringList{QStringLiteral("设置参数"), QStringLiteral("测试短信")}));
+    QCOMPARE(enabled, (std::vector<bool>{false, false}));
+    QVERIFY(workspace_->logLines().last().endsWith(QStringLiteral("] [1] 1")));
+
+    // On a row the items are enabled and "测试短信" opens the test dialog for it.
+    const QRect rowRect = list_->visualItemRect(list_->item(rowOf(7), 1));
+    QString caption;
+    onNextModal<TestComportMsgDlg>([&](TestComportMsgDlg& dialog) {
+        caption = dialog.findChild<QLabel*>(QStringLiteral("1020"))->text();
+    });
+    onNextPopup([&](QMenu& menu) {
+        QVERIFY(menu.actions().at(0)->isEnabled());
+        QVERIFY(menu.actions().at(1)->isEnabled());
+        menu.setActiveAction(menu.actions().at(1));
+        QTest::keyClick(&menu, Qt::Key_Return);
+    });
+    rightClick(rowRect.center());
+    QVERIFY(workspace_->logLines().last().endsWith(QStringLiteral("] [1] 2")));
+    QCOMPARE(caption, QStringLiteral("目标手机：（使用端口号Com7发送）"));
+}
+
+void PortListPageTest::configurationStartsAStoppedPortAndSavesTheSpeed() {
+    selectRow(7);
+    QString openedOn;
+    onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
+        auto* state = dialog.findChild<QComboBox*>(QStringLiteral("1007"));
+        openedOn = state->currentText();
+        state->setCurrentIndex(1);
+        dialog.findChild<QLineEdit*>(QStringLiteral("1008"))->setText(QStringLiteral("0"));
+        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    page_->configureSelectedPort();
+    QCOMPARE(openedOn, QStringLiteral("停止"));
+    QCOMPARE(PortsWorkspace::storedPort(7)->Speed, 100);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColState), QStringLiteral("发送"),
+                              kWait);
+    QCOMPARE(entry(7)->speed.load(), 100);
+
+    onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
+        openedOn = dialog.findChild<QComboBox*>(QStringLiteral("1007"))->currentText();
+        dialog.findChild<QComboBox*>(QStringLiteral("1007"))->setCurrentIndex(0);
+        dialog.findChild<QLineEdit*>(QStringLiteral("1008"))->setText(QStringLiteral("250"));
+        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    page_->configureSelectedPort();
+    QCOMPARE(openedOn, QStringLiteral("发送"));
+    QCOMPARE(PortsWorkspace::storedPort(7)->Speed, 250);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColState), QStringLiteral("停止"),
+                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColSpeed), QStringLiteral("250"), kWait);
+
+    // Cancel saves nothing and asks nothing of the link.
+    onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("1007"))->setCurrentIndex(1);
+        dialog.findChild<QLineEdit*>(QStringLiteral("1008"))->setText(QStringLiteral("900"));
+        dialog.findChild<QPushButton*>(QStringLiteral("2"))->click();
+    });
+    page_->configureSelectedPort();
+    QCOMPARE(PortsWorkspace::storedPort(7)->Speed, 250);
+    QCOMPARE(entry(7)->runFlag.load(), 0);
+    QCOMPARE(entry(7)->speed.load(), 250);
+}
+
+void PortListPageTest::configurationResetsWriteAtOnceAndCancelKeepsTheEntry() {
+    // Counters as a port that has been sending would have them.
+    ComportOp::getSingleton().addSucessCount(3);
+    ComportOp::getSingleton().addSucessCount(3);
+    ComportOp::getSingleton().addFailCount(3);
+    entry(3)->successCount.store(2);
+    entry(3)->failCount.store(1);
+
+    selectRow(3);
+    QString speedAfterReset;
+    int storedSuccessWhileOpen = -1;
+    onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
+        auto* speed = dialog.findChild<QLineEdit*>(QStringLiteral("1008"));
+        speed->setText(QStringLiteral("999"));
+        dialog.findChild<QPushButton*>(QStringLiteral("1002"))->click();
+        storedSuccessWhileOpen = PortsWorkspace::storedPort(3)->SuccessCount;
+        speedAfterReset = speed->text();
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("1009"))->text(), QStringLiteral("0"));
+        dialog.findChild<QPushButton*>(QStringLiteral("2"))->click();
+    });
+    page_->configureSelectedPort();
+    QCOMPARE(storedSuccessWhileOpen, 0);
+    QCOMPARE(speedAfterReset, QStringLiteral("100"));
+    const DataMag::ComPortData stored = *PortsWorkspace::storedPort(3);
+    QCOMPARE(stored.SuccessCount, 0);
+    QCOMPARE(stored.FailCount, 1);
+    QCOMPARE(stored.Speed, 100);
+    QCOMPARE(entry(3)->successCount.load(), 2);
+
+    // With OK the entry follows the reset; the other counter keeps its value.
+    onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
+        dialog.findChild<QPushButton*>(QStringLiteral("1003"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    page_->configureSelectedPort();
+    QCOMPARE(PortsWorkspace::storedPort(3)->FailCount, 0);
+    QCOMPARE(entry(3)->failCount.load(), 0);
+    QCOMPARE(entry(3)->successCount.load(), 2);
+}
+
+void PortListPageTest::testMessageQueuesOneRowPerNumberBoundToThePort() {
+    selectRow(5);
+    auto send = [this](const QString& destination, const QString& text, int button) {
+        onNextModal<TestComportMsgDlg>([=](TestComportMsgDlg& dialog) {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("单端口测试短信"));
+            dialog.findChild<QPlainTextEdit*>(QStringLiteral("1006"))->setPlainText(destination);
+            dialog.findChild<QPlainTextEdit*>(QStringLiteral("1008"))->setPlainText(text);
+            dialog.findChild<QPushButton*>(QString::number(button))->click();
+        });
+        page_->testSelectedPort();
+    };
+
+    send(QStringLiteral("13800138000\n13912345678"), QStringLiteral("测试短信"), 1);
+    std::vector<DataMag::SmsInfoData> rows = queueRows(DataMag::SmsWaiting);
+    QCOMPARE(rows.size(), std::size_t{2});
+    std::vector<std::string> mobiles;
+    for (const DataMag::SmsInfoData& row : rows) {
+        QCOMPARE(row.ComPort, 5);
+        QCOMPARE(row.Message, std::string("测试短信"));
+        QCOMPARE(row.USERID, std::string("Admin"));
+        mobiles.push_back(row.Mobile);
+    }
+    std::sort(mobiles.begin(), mobiles.end());
+    QCOMPARE(mobiles, (std::vector<std::string>{"13800138000", "13912345678"}));
+
+    send(QStringLiteral("请联系 13712345678 谢谢"), QString(), 1);
+    rows = queueRows(DataMag::SmsWaiting);
+    QCOMPARE(rows.size(), std::size_t{3});
+    QCOMPARE(rows.front().Mobile, std::string("13712345678")); // newest first
+    QCOMPARE(rows.front().Message, std::string());
+
+    // "退出", and text without a number, queue nothing.
+    send(QStringLiteral("13600136000"), QStringLiteral("x"), 2);
+    send(QStringLiteral("没有号码"), QStringLiteral("x"), 1);
+    QCOMPARE(queueRows(DataMag::SmsWaiting).size(), std::size_t{3});
+    // The port is stopped, so the rows stay waiting.
+    QCOMPARE(modems_[5]->acceptedPdus().size(), std::size_t{0});
+}
+
+QTEST_MAIN(PortListPageTest)
+#include "PortListPageTest.moc"
