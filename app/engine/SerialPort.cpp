@@ -164,7 +164,9 @@ SerialPort::OpenResult SerialPort::openDevice(const std::string& path, int bitRa
     settings.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | CSIZE);
     settings.c_cflag |= CS8 | CLOCAL | CREAD;
     settings.c_iflag &= ~(IXON | IXOFF | IXANY);
-    settings.c_cc[VMIN] = 0;
+    // With MIN 0 a read without data returns 0 even in non-blocking mode, which
+    // could not be told from a hang-up; MIN 1 makes it EAGAIN.
+    settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     ::cfsetispeed(&settings, rate->code);
     ::cfsetospeed(&settings, rate->code);

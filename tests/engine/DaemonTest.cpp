@@ -1,0 +1,77 @@
+// ostrel-smsd as an operator runs it: on a database with two simulated ports.
+
+#include "EngineFixture.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+class DaemonTest : public EngineFixture {};
+
+TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
+#ifndef OSTREL_SMSD_PATH
+    GTEST_SKIP() << "ostrel-smsd is not built";
+#else
+    auto& first = addSimulatedPort(1);
+    auto& second = addSimulatedPort(2);
+    queueMessages(numbers(10, 13600000000), "from the runner");
+
+    const std::string output = (dir() / "out.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir().c_str());
+    std::string program = OSTREL_SMSD_PATH;
+    std::string dbOption = "--db";
+    std::string db = databasePath();
+    char* argv[] = {program.data(), dbOption.data(), db.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (first.acceptedPdus().size() + second.acceptedPdus().size() < 10 &&
+           std::chrono::steady_clock::now() < deadline)
+        first.waitForAcceptedPdus(first.acceptedPdus().size() + 1, 50ms);
+    EXPECT_EQ(first.acceptedPdus().size() + second.acceptedPdus().size(), 10u);
+    // Both ports took part: each started and went into its loop.
+    EXPECT_TRUE(first.waitForCommand("AT+CMGL=0", 30s));
+    EXPECT_TRUE(second.waitForCommand("AT+CMGL=0", 30s));
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    auto exited = std::async(std::launch::async, [pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return status;
+    });
+    if (exited.wait_for(30s) != std::future_status::ready) {
+        kill(pid, SIGKILL);
+        FAIL() << "ostrel-smsd did not stop on SIGTERM";
+    }
+    const int status = exited.get();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    for (const Row& row : queueRows())
+        EXPECT_EQ(row.dataType, 3) << row.mobile;
+    std::ifstream in(output);
+    std::string line;
+    int sent = 0;
+    int bound = 0;
+    while (std::getline(in, line)) {
+        sent += line.rfind("WM_SMS_SENT port=", 0) == 0;
+        bound += line.rfind("WM_PORT_BOUND port=", 0) == 0;
+    }
+    EXPECT_EQ(sent, 10);
+    EXPECT_EQ(bound, 2);
+#endif
+}
+
+} // namespace
