@@ -56,6 +56,8 @@ bool SettingMobileHeaderDlg::onInitDialog() {
         pageDatabaseCall(std::string("reading ") + name,
                          [&] { value = settings->getItemValue(name); });
         box->setText(QString::fromStdString(value));
+        // Long lists are read from their start.
+        box->setCursorPosition(0);
     }
     return true;
 }
