@@ -1,6 +1,7 @@
 #include "numbers/NumberTextDecoder.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -20,6 +21,11 @@ struct DecodeCase {
     std::string text;
     NumberTextDecoder::Encoding encoding;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecodeByMark : public ::testing::TestWithParam<DecodeCase> {};
 
