@@ -1,0 +1,184 @@
+// Send throughput of 1, 4 and 16 ports on simulated modems that answer at
+// once, at the shortest pace (Speed 3,600,000: one message per millisecond),
+// and the CPU time of a port that waits with nothing queued.
+//
+//     engine_bench [messages-per-port] [idle-seconds]      (defaults 300 and 30)
+
+#include "GlobalEvn.h"
+#include "engine/ComportManager.h"
+#include "engine/EngineMessage.h"
+#include "engine/PortEntry.h"
+#include "engine/PortLoader.h"
+#include "facade/ComportOp.h"
+#include "facade/PrestoreDataOp.h"
+#include "facade/ReplyMessageOp.h"
+#include "facade/SmsDataInfoOp.h"
+#include "facade/SmsStatusOp.h"
+#include "facade/SystemSettingOp.h"
+#include "modemsim/ModemSimulator.h"
+#include "recstore/DataManager.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Counts send results; starts each port as soon as its worker has bound it.
+class CountingSink : public Engine::MainWindowSink {
+public:
+    void postMessage(Engine::EngineMessage message) override { handle(message); }
+    void sendMessage(Engine::EngineMessage message) override { handle(message); }
+
+    void waitForResults(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return results_ >= count; });
+    }
+    void waitForBound(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return bound_ >= count; });
+    }
+
+private:
+    void handle(const Engine::EngineMessage& message) {
+        std::lock_guard lock(mutex_);
+        if (message.id == Engine::WM_SMS_SENT || message.id == Engine::WM_SMS_FAILED)
+            ++results_;
+        if (message.id == Engine::WM_PORT_BOUND)
+            ++bound_;
+        if (message.id == Engine::WM_PORT_STATE && message.entry)
+            message.entry->runFlag.store(message.wParam != 1 ? 1 : 0);
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t results_ = 0;
+    std::size_t bound_ = 0;
+};
+
+// The runtime of start-up on a fresh database in a folder of its own.
+class Runtime {
+public:
+    Runtime() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ostrel-engine-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::exit(1);
+        dir_ = pattern;
+        const std::string path = (dir_ / "OstrelData.db").string();
+        DataMag::ensureDatabase(path);
+        env_.configure("", path);
+        queue_ = std::make_unique<SmsDataInfoOp>(path, "");
+        replies_ = std::make_unique<ReplyMessageOp>(path, "");
+        status_ = std::make_unique<SmsStatusOp>(path, "");
+        prestore_ = std::make_unique<PrestoreDataOp>(path, "");
+        settings_ = std::make_unique<SystemSettingOp>(path, "");
+        ports_ = std::make_unique<ComportOp>(path, "");
+        manager_ = std::make_unique<Engine::ComportManager>();
+    }
+    ~Runtime() {
+        manager_.reset();
+        modems_.clear();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void addPort(int port, int speed) {
+        modems_.push_back(std::make_unique<ModemSim::ModemSimulator>());
+        DataMag::ComPortData row;
+        row.Index = port;
+        ports_->saveComport(row);
+        ports_->updateComport(port, speed, "", "", "115200");
+        settings_->setItemValue("Comport" + std::to_string(port) + "Device",
+                                modems_.back()->devicePath());
+    }
+
+    void queue(int count) {
+        std::vector<std::string> numbers;
+        for (int i = 0; i < count; ++i)
+            numbers.push_back(std::to_string(13900000000LL + i));
+        queue_->addComportSmsDatas(numbers, "benchmark message", 0);
+    }
+
+    void startAll(CountingSink& sink, const Engine::LinkTimings& timings) {
+        const int started = Engine::loadAndStartPorts(&sink, timings);
+        sink.waitForBound(static_cast<std::size_t>(started));
+        for (Engine::PortEntry* entry : manager_->entries())
+            Engine::ComportManager::requestRun(*entry, true);
+    }
+
+    void stopAll() { manager_->stopAll(); }
+
+private:
+    std::filesystem::path dir_;
+    GlobalEvn env_;
+    DataMag::DataManager dataManager_;
+    std::unique_ptr<SmsDataInfoOp> queue_;
+    std::unique_ptr<ReplyMessageOp> replies_;
+    std::unique_ptr<SmsStatusOp> status_;
+    std::unique_ptr<PrestoreDataOp> prestore_;
+    std::unique_ptr<SystemSettingOp> settings_;
+    std::unique_ptr<ComportOp> ports_;
+    std::vector<std::unique_ptr<ModemSim::ModemSimulator>> modems_;
+    std::unique_ptr<Engine::ComportManager> manager_;
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void throughput(int ports, int perPort) {
+    Runtime runtime;
+    for (int p = 1; p <= ports; ++p)
+        runtime.addPort(p, 3600000);
+    const int total = ports * perPort;
+    runtime.queue(total);
+    CountingSink sink;
+    const auto start = Clock::now();
+    runtime.startAll(sink, Engine::LinkTimings{});
+    sink.waitForResults(static_cast<std::size_t>(total));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    runtime.stopAll();
+    std::printf("%2d port(s): %5d messages in %6.2f s = %7.1f messages/s (%.1f per port)\n", ports,
+                total, seconds, total / seconds, total / seconds / ports);
+}
+
+void idleCpu(int seconds) {
+    Runtime runtime;
+    runtime.addPort(1, 100);
+    CountingSink sink;
+    runtime.startAll(sink, Engine::LinkTimings{});
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // past the initialisation
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double used = cpuSeconds() - before;
+    runtime.stopAll();
+    std::printf("idle port, nothing queued, %d s: %.4f s CPU (%.3f%% of one core), "
+                "simulator included\n",
+                seconds, used, 100.0 * used / seconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int perPort = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
+    for (int ports : {1, 4, 16})
+        throughput(ports, perPort);
+    idleCpu(idleSeconds);
+    return 0;
+}
