@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +27,22 @@ void savePort(int port, const std::string& band, int speed = 100, const std::str
     row.UserID = user;
     QCOMPARE(ComportOp::getSingleton().saveComport(row), 1);
 }
+
+// A device held open and never read.
+class OpenDevice {
+public:
+    explicit OpenDevice(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~OpenDevice() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenDevice(const OpenDevice&) = delete;
+    OpenDevice& operator=(const OpenDevice&) = delete;
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -124,6 +142,10 @@ void PortDetectionTest::findsModemsKeepsBusyPortsAndRemovesTheRest() {
     savePort(70, "9600");
     Engine::SerialPort worker;
     QCOMPARE(worker.open(7, "115200"), Engine::SerialPort::OpenResult::Opened);
+    // The simulator drains what it wrote when it sees the last close of its
+    // device; the quick reopen for 57600 would then lose its "OK" now and
+    // again. A second, idle opener keeps that from happening.
+    OpenDevice secondOpener(com3.devicePath());
 
     DoCheckComportDlg dialog;
     dialog.setTimings(PortDetectionTimings{300});
