@@ -40,6 +40,7 @@ void ComThread::threadMain() {
         // Ending the thread quietly would leave the port looking alive.
         Common::logMessage(std::string("port worker ended by an error: ") + e.what(),
                            Common::LogLevelError);
+        queue_.quit(); // start requests are refused from now on, not lost
         if (portEntry())
             postPortState(1);
     }

@@ -3,6 +3,7 @@
 #include "corekit/Log.h"
 #include "engine/MessageQueue.h"
 #include "facade/SystemSettingOp.h"
+#include "recstore/CADOException.h"
 
 #include <cerrno>
 #include <chrono>
@@ -80,9 +81,14 @@ std::string SerialPort::devicePathFor(int portNumber) {
     if (SystemSettingOp* settings = SystemSettingOp::getSingletonPtr()) {
         char name[40];
         std::snprintf(name, sizeof name, "Comport%dDevice", portNumber);
-        std::string configured = settings->getItemValue(name);
-        if (!configured.empty())
-            return configured;
+        try {
+            std::string configured = settings->getItemValue(name);
+            if (!configured.empty())
+                return configured;
+        } catch (const DataMag::CADOException& e) {
+            Common::logMessage(std::string(name) + " cannot be read: " + e.getDescription(),
+                               Common::LogLevelError);
+        }
     }
     return defaultDevicePath(portNumber);
 }

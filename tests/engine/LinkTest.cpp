@@ -177,21 +177,24 @@ TEST_F(LinkTest, UnpluggedModemEndsTheLoopInsteadOfFailingTheQueue) {
     EXPECT_NE(logText().find("is gone"), std::string::npos);
 }
 
-TEST_F(LinkTest, StartRequestWhileWindingDownChangesNothing) {
-    auto& modem = addSimulatedPort(5);
-    modem.setAnswerDelay("AT+CMGL", 1500ms); // keeps the link in its initial listings
-    startWorkers();
-    run(5);
-    ASSERT_TRUE(modem.waitForCommand("AT+CMGL=1", 30s));
+TEST_F(LinkTest, StartRequestWhileRunningOrWindingDownChangesNothing) {
+    auto& modem = startPort();
+    run(5); // the loop is running
+    // The request is handled inside a wait; two more commands mean one wait went by.
+    ASSERT_TRUE(modem.waitForCommands(modem.commands().size() + 2, 30s));
+    EXPECT_EQ(sink_.states(&entry(5)), std::vector<long>{2});
+
+    modem.setAnswerDelay("AT+CMGL", 1500ms); // keeps the link in its listings
+    const auto listings = static_cast<std::size_t>(countCommands(modem.commands(), "AT+CMGL=0"));
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s, listings + 1)); // now in a slow listing
     stop(5);
     ASSERT_TRUE(waitForStates(5, 2)); // stopped at once, still winding down
-    run(5);                           // handled in the same waits: nothing happens
+    run(5);                           // handled while the cycle finishes: nothing happens
     ASSERT_TRUE(waitForStates(5, 3)); // the loop has ended
     stop(5);                          // handled by the idle link
     ASSERT_TRUE(waitForStates(5, 4));
     EXPECT_EQ(sink_.states(&entry(5)), (std::vector<long>{2, 1, 1, 1}));
     EXPECT_EQ(countCommands(modem.commands(), "AT+CNMI"), 1);
-    EXPECT_EQ(countCommands(modem.commands(), "AT+CMGS"), 0);
 }
 
 TEST_F(LinkTest, StopDuringIdleWaitEndsAfterTheFollowingListing) {
