@@ -16,7 +16,7 @@ constexpr int kStepX = 130;
 
 RecordListPage::RecordListPage(bool active, int templateId, const QString& groupCaption,
                                Source source, std::vector<PagerColumn> columns,
-                               const std::vector<ButtonSpec>& buttonRow)
+                               const std::vector<ButtonDef>& buttonRow)
     : SheetPage(active), pageTemplate_(templateId), columns_(std::move(columns)) {
     // The group box first, so it lies below the controls it frames.
     group_ = new CTGroupBox(groupCaption, this);
@@ -27,8 +27,8 @@ RecordListPage::RecordListPage(bool active, int templateId, const QString& group
     selector_ = new QComboBox(this);
     selector_->setObjectName(QStringLiteral("selector"));
     selector_->setMaxVisibleItems(20);
-    for (const ButtonSpec& spec : buttonRow)
-        buttonRow_.push_back(addButton(spec.id, spec.caption));
+    for (const ButtonDef& button : buttonRow)
+        buttonRow_.push_back(addButton(button.id, button.caption));
 
     pager_ =
         std::make_unique<RecordPager>(list_, selector_, source.pageSize, std::move(source.filter),

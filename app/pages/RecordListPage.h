@@ -29,7 +29,7 @@ public:
         RecordPager::CountQuery count;
         RecordPager::PageQuery page;
     };
-    struct ButtonSpec {
+    struct ButtonDef {
         int id;
         QString caption;
     };
@@ -50,7 +50,7 @@ public:
 
 protected:
     RecordListPage(bool active, int templateId, const QString& groupCaption, Source source,
-                   std::vector<PagerColumn> columns, const std::vector<ButtonSpec>& buttonRow);
+                   std::vector<PagerColumn> columns, const std::vector<ButtonDef>& buttonRow);
 
     // SheetPage's initialisation, then the list set-up and the first page.
     bool onInitDialog() override;
