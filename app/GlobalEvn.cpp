@@ -11,9 +11,11 @@ void GlobalEvn::configure(const std::string& password, const std::string& fileNa
     if (ec)
         workDirectory_ = ".";
     // An absolute file name (ostrel-smsd --db) is taken as it is.
-    if (!fileName.empty() && fileName.front() == '/')
+    if (!fileName.empty() && fileName.front() == '/') {
         databasePath_ = fileName;
-    else
-        databasePath_ = workDirectory_ + "/" + fileName;
+    } else {
+        databasePath_ = workDirectory_;
+        databasePath_.append("/").append(fileName);
+    }
     databasePassword_ = password;
 }
