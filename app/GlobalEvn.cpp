@@ -7,9 +7,8 @@ GlobalEvn::GlobalEvn() : userId_("Admin") {}
 
 void GlobalEvn::configure(const std::string& password, const std::string& fileName) {
     std::error_code ec;
-    workDirectory_ = std::filesystem::current_path(ec).string();
-    if (ec)
-        workDirectory_ = ".";
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    workDirectory_ = ec ? std::string(1, '.') : current.string();
     // An absolute file name (ostrel-smsd --db) is taken as it is.
     if (!fileName.empty() && fileName.front() == '/') {
         databasePath_ = fileName;
