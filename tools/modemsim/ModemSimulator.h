@@ -72,7 +72,7 @@ public:
     void refusePrompts(int count, std::string answer = "ERROR");
     // The next count submitted PDUs get answer instead of "+CMGS: <mr>" OK.
     void failSubmits(int count, std::string answer = "ERROR");
-    // Refuse every PDU that is part 1 of a concatenated message.
+    // Refuse every PDU that is the first part of a concatenated message.
     void failFirstParts(bool on, std::string answer = "ERROR");
     // Read and record commands but answer none of them.
     void setSilent(bool silent);
