@@ -1,5 +1,6 @@
 #include "COstrelCardSmsApp.h"
 #include "shell/CMainFrame.h"
+#include "shell/TerminationSignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -28,6 +29,8 @@ int main(int argc, char* argv[]) {
         if (ok && ms >= 0)
             QTimer::singleShot(ms, program.mainFrame(), &QWidget::close);
     }
+    // A desktop log-out or `kill` closes the program like the window's close button.
+    TerminationSignals terminationSignals([&program] { program.mainFrame()->close(); });
     const int exitCode = QApplication::exec();
     return program.exitInstance(exitCode);
 }

@@ -23,8 +23,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 #include <QThread>
 #include <QUrl>
@@ -130,6 +132,10 @@ CMainFrame::CMainFrame(const SheetPageTable& pages, QWidget* parent)
     setCommandHandler(ID_MARKETING_SMS,
                       [this] { openSettingPage(kHomePageSetting, kHomePageDefault); });
 
+    // Without a window manager a maximise request is ignored: start at the
+    // screen's working area so the window is usable there too.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     setWindowTitle(QString::fromUtf8(kInitialTitle));
 }
