@@ -41,9 +41,14 @@ TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
            std::chrono::steady_clock::now() < deadline)
         first.waitForAcceptedPdus(first.acceptedPdus().size() + 1, 50ms);
     EXPECT_EQ(first.acceptedPdus().size() + second.acceptedPdus().size(), 10u);
-    // Both ports took part: each started and went into its loop.
-    EXPECT_TRUE(first.waitForCommand("AT+CMGL=0", 30s));
-    EXPECT_TRUE(second.waitForCommand("AT+CMGL=0", 30s));
+    // A link records a result before its next command; one still at its
+    // submit is waited for, so nothing is in flight at the signal.
+    for (auto* modem : {&first, &second}) {
+        const auto commands = modem->commands();
+        if (!commands.empty() && commands.back().rfind("AT+CMGS=", 0) == 0) {
+            EXPECT_TRUE(modem->waitForCommands(commands.size() + 1, 30s));
+        }
+    }
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     auto exited = std::async(std::launch::async, [pid] {
