@@ -217,13 +217,19 @@ TEST_F(LinkTest, StopDuringIdleWaitEndsAfterTheFollowingListing) {
 TEST_F(LinkTest, PortThatCannotBeOpenedReportsStartedThenStopped) {
     addPortRow(7, 100);
     settings_->setItemValue("Comport7Device", (dir() / "no-such-device").string());
+    addPortRow(0, 100); // no port at all: nothing is opened
     startWorkers();
-    run(7);
-    ASSERT_TRUE(waitForStates(7, 2));
-    EXPECT_EQ(sink_.states(&entry(7)), (std::vector<long>{2, 1}));
-    EXPECT_EQ(entry(7).runFlag.load(), 0);
-    EXPECT_NE(logText().find("connect comport7 bitpersecond=115200"), std::string::npos);
-    EXPECT_NE(logText().find("missing"), std::string::npos);
+    for (int port : {7, 0}) {
+        run(port);
+        ASSERT_TRUE(waitForStates(port, 2));
+        EXPECT_EQ(sink_.states(&entry(port)), (std::vector<long>{2, 1})) << port;
+        EXPECT_EQ(entry(port).runFlag.load(), 0) << port;
+        EXPECT_NE(logText().find("connect comport" + std::to_string(port) + " bitpersecond=115200"),
+                  std::string::npos);
+    }
+    EXPECT_NE(logText().find("comport7 (" + (dir() / "no-such-device").string() +
+                             ") cannot be opened: missing"),
+              std::string::npos);
 }
 
 TEST_F(LinkTest, ShutdownCutsAWaitShortAndRecordsTheMessageAsFailed) {

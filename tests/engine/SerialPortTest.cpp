@@ -61,6 +61,18 @@ TEST_F(SerialPortTest, OpenTellsBusyMissingAndFailedApart) {
     EXPECT_EQ(second.openDevice(modem.devicePath(), 115200), OpenResult::Opened);
 }
 
+TEST_F(SerialPortTest, LineRunsAtTheBandRate) {
+    ModemSim::ModemSimulator modem;
+    modem.setRequiredBaud(9600); // silent at any other rate
+    settings_->setItemValue("Comport4Device", modem.devicePath());
+    for (const auto& [band, answered] : {std::pair{"9600", true}, std::pair{"", false}}) {
+        SerialPort port;
+        ASSERT_EQ(port.open(4, band), OpenResult::Opened);
+        ASSERT_TRUE(port.write("AT\r"));
+        EXPECT_EQ(port.waitFor("OK\r\n", answered ? 10000 : 300), answered) << '"' << band << '"';
+    }
+}
+
 // Counts messages; used to see dispatch from inside a wait.
 class CountingWindow : public Engine::MessageWindow {
 public:
