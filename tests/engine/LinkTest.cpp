@@ -197,6 +197,22 @@ TEST_F(LinkTest, StartRequestWhileRunningOrWindingDownChangesNothing) {
     EXPECT_EQ(countCommands(modem.commands(), "AT+CNMI"), 1);
 }
 
+TEST_F(LinkTest, StopDuringInitialisationIsNotLost) {
+    auto& modem = addSimulatedPort(5);
+    modem.setAnswerDelay("AT+CMGL", 1000ms);
+    queueMessages({"13800000009"}, "hello");
+    startWorkers();
+    run(5);
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGL=1", 30s));
+    stop(5);
+    ASSERT_TRUE(waitForStates(5, 3));
+    EXPECT_EQ(sink_.states(&entry(5)), (std::vector<long>{2, 1, 1}));
+    // Initialisation finished, then the port closed without a cycle.
+    EXPECT_EQ(modem.commands().back(), "AT+CMGL=0");
+    EXPECT_EQ(countCommands(modem.commands(), "AT+CMGS"), 0);
+    EXPECT_EQ(queueRows()[0].dataType, 0);
+}
+
 TEST_F(LinkTest, StopDuringIdleWaitEndsAfterTheFollowingListing) {
     timings_.idleMs = 1500;
     auto& modem = startPort();
