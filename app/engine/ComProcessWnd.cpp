@@ -258,6 +258,21 @@ void ComProcessWnd::pace(long long startMs, int interval) {
         ApplicationCore::waitPumping(static_cast<unsigned>(timings_.pacingStepMs));
 }
 
+void ComProcessWnd::idle() {
+    port_.waitUntil([](std::string_view) { return false; }, timings_.idleMs);
+}
+
+void ComProcessWnd::handleUnreadNotices() {
+    if (!port_.isOpen())
+        return;
+    const std::string unread = port_.takeReceived();
+    if (unread.empty())
+        return;
+    // Listed SIM messages are left alone here: they stay on the SIM for the next run.
+    handleDeliverNotices(unread, *this);
+    handleStatusNotices(unread, *this);
+}
+
 void ComProcessWnd::reportLostDevice() {
     Common::logMessage("comport" + std::to_string(portNumber_) + " (" + port_.devicePath() +
                            ") is gone (" + port_.lostReason() + "); sending stopped",
@@ -285,12 +300,13 @@ void ComProcessWnd::runSendLoop() {
             recordOutcome(record, outcome == SendOutcome::Sent);
             pace(start, interval);
         } else {
-            ApplicationCore::waitPumping(static_cast<unsigned>(timings_.idleMs));
+            idle();
         }
         if (ending())
             break;
         pollStoredMessages();
     }
+    handleUnreadNotices();
     if (port_.deviceLost()) {
         running_ = false;
         reportLostDevice();

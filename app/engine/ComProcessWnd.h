@@ -64,6 +64,12 @@ private:
     bool commandAnswered(std::string_view command, int timeoutMs);
     int intervalMs() const;
     void pace(long long startMs, int intervalMs);
+    // The wait when nothing is queued; it keeps reading the line, so an unplug
+    // shows at once and nothing the modem sends piles up in the driver.
+    void idle();
+    // Stores the replies and reports that arrived but were not handled yet;
+    // the modem does not keep routed messages, so closing without this loses them.
+    void handleUnreadNotices();
     // The device went away or the thread was told to quit: no further waits.
     bool ending() const;
     void reportLostDevice();

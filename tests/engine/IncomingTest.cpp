@@ -64,6 +64,15 @@ TEST_F(IncomingTest, DeliveredReplyIsStoredPostedAndUploaded) {
                                 "&receivetime=2024-03-04 05:06:07&message=%C4%E3%BA%C3");
 }
 
+TEST_F(IncomingTest, ReplyThatArrivedWhileIdleIsStoredWhenThePortStops) {
+    timings_.idleMs = 600000; // the loop sits in its idle wait when the stop comes
+    auto& modem = startPort();
+    modem.injectDeliver(ModemSim::buildDeliverPdu(deliverFrom("8613912345678"), "晚安"));
+    ASSERT_TRUE(modem.waitForUnsolicitedWritten(1, 30s));
+    manager_->stopAll();
+    EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData"), (Table{{"晚安"}}));
+}
+
 TEST_F(IncomingTest, LongReplyInThreePartsInAnyOrderIsUploadedOnceWhole) {
     auto& modem = startPort();
     ModemSim::ConcatParams concat;

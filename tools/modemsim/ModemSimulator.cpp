@@ -276,6 +276,12 @@ bool ModemSimulator::waitForPortOpen(bool open, std::chrono::milliseconds timeou
     return changed_.wait_for(lock, timeout, [&] { return portOpen_ == open; });
 }
 
+bool ModemSimulator::waitForUnsolicitedWritten(std::size_t count,
+                                               std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return unsolicitedWritten_ >= count; });
+}
+
 // --- records ---
 
 std::vector<std::string> ModemSimulator::commands() const {
@@ -696,6 +702,11 @@ void ModemSimulator::flushUnsolicited() {
     }
     for (const auto& bytes : pending) {
         writeOut(bytes);
+    }
+    if (!pending.empty()) {
+        std::lock_guard lock(mutex_);
+        unsolicitedWritten_ += pending.size();
+        changed_.notify_all();
     }
 }
 

@@ -99,6 +99,9 @@ public:
     // close counts once the modem has dropped what was in flight on the line.
     bool isPortOpen() const;
     bool waitForPortOpen(bool open, std::chrono::milliseconds timeout) const;
+    // Waits until count unsolicited results (+CMT, +CDS, raw bytes) have been
+    // written to the program's side, counted since the simulator started.
+    bool waitForUnsolicitedWritten(std::size_t count, std::chrono::milliseconds timeout) const;
 
     // --- what the modem saw ---
     std::vector<std::string> commands() const; // every command line, without CR
@@ -170,6 +173,7 @@ private:
     bool garbage_ = false;
     std::mt19937 random_{1};
     std::vector<std::string> unsolicited_;
+    std::size_t unsolicitedWritten_ = 0;
     std::map<int, SimMessage> sim_;
     std::vector<std::string> commands_;
     std::vector<std::string> accepted_;
