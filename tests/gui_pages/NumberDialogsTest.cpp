@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -115,6 +116,8 @@ private slots:
     void slowImportShowsProgressKeepsPaintingAndCancels() {
         const std::string fifo = (db->dir() / "slow.txt").string();
         QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        // The cancelled reader may close the pipe before the last write.
+        std::signal(SIGPIPE, SIG_IGN);
         std::string block;
         for (int i = 0; i < 6000; ++i)
             block += numberAt(i) + "\n"; // 72,000 bytes: more than one read block
