@@ -1,24 +1,8 @@
 #include "numbers/NumberTextDecoder.h"
 
-namespace {
+#include "corekit/Unicode.h"
 
-void appendCodePoint(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -48,7 +32,7 @@ void NumberTextDecoder::finish(std::string& out) {
     if (encoding_ == Encoding::Undecided)
         detectMark(out);
     if (pendingByte_ >= 0 || highSurrogate_ != 0)
-        appendCodePoint(kReplacement, out);
+        Common::appendUtf8(out, kReplacement);
     pendingByte_ = -1;
     highSurrogate_ = 0;
 }
@@ -97,16 +81,16 @@ void NumberTextDecoder::appendUnit(char16_t unit, std::string& out) {
             const char32_t cp =
                 0x10000 + ((char32_t(highSurrogate_) - 0xD800) << 10) + (char32_t(unit) - 0xDC00);
             highSurrogate_ = 0;
-            appendCodePoint(cp, out);
+            Common::appendUtf8(out, cp);
             return;
         }
         highSurrogate_ = 0;
-        appendCodePoint(kReplacement, out);
+        Common::appendUtf8(out, kReplacement);
     }
     if (unit >= 0xD800 && unit <= 0xDBFF)
         highSurrogate_ = unit;
     else if (unit >= 0xDC00 && unit <= 0xDFFF)
-        appendCodePoint(kReplacement, out);
+        Common::appendUtf8(out, kReplacement);
     else
-        appendCodePoint(unit, out);
+        Common::appendUtf8(out, unit);
 }

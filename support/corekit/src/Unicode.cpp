@@ -1,6 +1,6 @@
-#include "engine/codec/TextConvert.h"
+#include "corekit/Unicode.h"
 
-namespace Engine {
+namespace Common {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::string utf16ToUtf8(std::u16string_view units) {
     return out;
 }
 
-} // namespace Engine
+} // namespace Common
