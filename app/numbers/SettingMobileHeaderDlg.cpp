@@ -1,8 +1,8 @@
 #include "numbers/SettingMobileHeaderDlg.h"
 
 #include "facade/SystemSettingOp.h"
-#include "pages/PageDatabase.h"
 #include "ports/DialogUnits.h"
+#include "shell/DatabaseCall.h"
 #include "skinkit/CTGroupBox.h"
 #include "skinkit/CTransparentStatic.h"
 
@@ -53,8 +53,7 @@ bool SettingMobileHeaderDlg::onInitDialog() {
         {kMobileSetting, mobile_}, {kTelecomSetting, telecom_}, {kUnicomSetting, unicom_}};
     for (const auto& [name, box] : boxes) {
         std::string value;
-        pageDatabaseCall(std::string("reading ") + name,
-                         [&] { value = settings->getItemValue(name); });
+        callDatabase(std::string("reading ") + name, [&] { value = settings->getItemValue(name); });
         box->setText(QString::fromStdString(value));
         // Long lists are read from their start.
         box->setCursorPosition(0);
@@ -68,8 +67,8 @@ void SettingMobileHeaderDlg::accept() {
         const std::pair<const char*, QLineEdit*> boxes[] = {
             {kMobileSetting, mobile_}, {kTelecomSetting, telecom_}, {kUnicomSetting, unicom_}};
         for (const auto& [name, box] : boxes)
-            pageDatabaseCall(std::string("writing ") + name,
-                             [&] { settings->setItemValue(name, box->text().toStdString()); });
+            callDatabase(std::string("writing ") + name,
+                         [&] { settings->setItemValue(name, box->text().toStdString()); });
     }
     BaseSkinDialog::accept();
 }

@@ -1,7 +1,7 @@
 #include "pages/PrestoreDataPage.h"
 
 #include "facade/PrestoreDataOp.h"
-#include "pages/PageDatabase.h"
+#include "shell/DatabaseCall.h"
 #include "skinkit/CTGroupBox.h"
 #include "skinkit/CTransparentStatic.h"
 #include "skinkit/MessageBox.h"
@@ -18,16 +18,16 @@ RecordListPage::Source prestoreSource() {
     source.count = [](const std::string&) {
         int count = 0;
         if (PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr())
-            pageDatabaseCall("counting pre-stored numbers",
-                             [&] { count = op->getPrestoreDataCount(); });
+            callDatabase("counting pre-stored numbers",
+                         [&] { count = op->getPrestoreDataCount(); });
         return count;
     };
     source.page = makePageQuery<DataMag::PrestoreData>(
         [](const std::string& filter, int page, std::vector<DataMag::PrestoreData>& rows) {
             int result = 0;
             if (PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr())
-                pageDatabaseCall("reading pre-stored numbers",
-                                 [&] { result = op->getPrestoreData(filter, page, rows); });
+                callDatabase("reading pre-stored numbers",
+                             [&] { result = op->getPrestoreData(filter, page, rows); });
             return result;
         },
         &PrestoreDataPage::toRow);
@@ -81,8 +81,7 @@ void PrestoreDataPage::deleteCheckedNumbers() {
     pager().forEachCheckedRow(
         [&](int id) {
             if (op != nullptr)
-                pageDatabaseCall("deleting a pre-stored number",
-                                 [&] { op->deletePrestoreData(id); });
+                callDatabase("deleting a pre-stored number", [&] { op->deletePrestoreData(id); });
         },
         true);
     pager().showCurrentPage();
@@ -118,8 +117,8 @@ void PrestoreDataPage::sendToAllNumbers() {
 void PrestoreDataPage::dispatch(const std::vector<int>& ids, const std::string& text) {
     int result = 0;
     if (PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr())
-        pageDatabaseCall("dispatching pre-stored numbers",
-                         [&] { result = op->sendPrestoreData(ids, text); });
+        callDatabase("dispatching pre-stored numbers",
+                     [&] { result = op->sendPrestoreData(ids, text); });
     pager().showCurrentPage();
     // Nothing was queued when the dispatch failed, and the numbers are still
     // listed: saying "sent" would send the operator away believing otherwise.

@@ -1,6 +1,6 @@
 #include "pages/ReceivedRecordPage.h"
 
-#include "pages/PageDatabase.h"
+#include "shell/DatabaseCall.h"
 
 #include <QPushButton>
 
@@ -18,6 +18,6 @@ ReceivedRecordPage::ReceivedRecordPage(bool active, int templateId, const QStrin
 
 void ReceivedRecordPage::deleteCheckedRecords() {
     pager().forEachCheckedRow(
-        [this](int id) { pageDatabaseCall("deleting a record", [&] { deleteRecord(id); }); }, true);
+        [this](int id) { callDatabase("deleting a record", [&] { deleteRecord(id); }); }, true);
     pager().showFirstPage();
 }

@@ -2,7 +2,7 @@
 
 #include "corekit/Utility.h"
 #include "facade/SmsDataInfoOp.h"
-#include "pages/PageDatabase.h"
+#include "shell/DatabaseCall.h"
 
 #include <QPushButton>
 
@@ -22,15 +22,15 @@ RecordListPage::Source queueSource(int shownType) {
     source.count = [](const std::string& filter) {
         int count = 0;
         if (SmsDataInfoOp* op = SmsDataInfoOp::getSingletonPtr())
-            pageDatabaseCall("counting the queue", [&] { count = op->getSmsDataCount(filter); });
+            callDatabase("counting the queue", [&] { count = op->getSmsDataCount(filter); });
         return count;
     };
     source.page = makePageQuery<DataMag::SmsInfoData>(
         [](const std::string& filter, int page, std::vector<DataMag::SmsInfoData>& rows) {
             int result = 0;
             if (SmsDataInfoOp* op = SmsDataInfoOp::getSingletonPtr())
-                pageDatabaseCall("reading the queue",
-                                 [&] { result = op->getSmsData(filter, page, rows); });
+                callDatabase("reading the queue",
+                             [&] { result = op->getSmsData(filter, page, rows); });
             return result;
         },
         &SmsQueuePage::toRow);
@@ -70,8 +70,8 @@ void SmsQueuePage::moveCheckedMessages() {
     pager().forEachCheckedRow(
         [&](int id) {
             if (op != nullptr)
-                pageDatabaseCall("changing a queued message",
-                                 [&] { op->updateSmsDataStatus(id, settings_.targetType, false); });
+                callDatabase("changing a queued message",
+                             [&] { op->updateSmsDataStatus(id, settings_.targetType, false); });
         },
         false);
     pager().showFirstPage();

@@ -4,7 +4,7 @@
 #include "corekit/Utility.h"
 #include "facade/ScopedStore.h"
 #include "facade/SmsStatusOp.h"
-#include "pages/PageDatabase.h"
+#include "shell/DatabaseCall.h"
 
 namespace {
 
@@ -14,16 +14,15 @@ RecordListPage::Source statusSource() {
     source.count = [](const std::string&) {
         int count = 0;
         if (SmsStatusOp* op = SmsStatusOp::getSingletonPtr())
-            pageDatabaseCall("counting status reports",
-                             [&] { count = op->getSmsStatusDataCount(); });
+            callDatabase("counting status reports", [&] { count = op->getSmsStatusDataCount(); });
         return count;
     };
     source.page = makePageQuery<DataMag::SmsStatus>(
         [](const std::string& filter, int page, std::vector<DataMag::SmsStatus>& rows) {
             int result = 0;
             if (SmsStatusOp* op = SmsStatusOp::getSingletonPtr())
-                pageDatabaseCall("reading status reports",
-                                 [&] { result = op->getSmsStatusData(filter, page, rows); });
+                callDatabase("reading status reports",
+                             [&] { result = op->getSmsStatusData(filter, page, rows); });
             return result;
         },
         &SmsReceiveStatusPage::toRow);

@@ -4,7 +4,7 @@
 #include "corekit/Utility.h"
 #include "facade/ReplyMessageOp.h"
 #include "facade/ScopedStore.h"
-#include "pages/PageDatabase.h"
+#include "shell/DatabaseCall.h"
 
 namespace {
 
@@ -14,15 +14,15 @@ RecordListPage::Source replySource() {
     source.count = [](const std::string&) {
         int count = 0;
         if (ReplyMessageOp* op = ReplyMessageOp::getSingletonPtr())
-            pageDatabaseCall("counting replies", [&] { count = op->getReplyMessageDataCount(); });
+            callDatabase("counting replies", [&] { count = op->getReplyMessageDataCount(); });
         return count;
     };
     source.page = makePageQuery<DataMag::ReplyMessage>(
         [](const std::string& filter, int page, std::vector<DataMag::ReplyMessage>& rows) {
             int result = 0;
             if (ReplyMessageOp* op = ReplyMessageOp::getSingletonPtr())
-                pageDatabaseCall("reading replies",
-                                 [&] { result = op->getReplyMessageData(filter, page, rows); });
+                callDatabase("reading replies",
+                             [&] { result = op->getReplyMessageData(filter, page, rows); });
             return result;
         },
         &SmsReplyMsgPage::toRow);

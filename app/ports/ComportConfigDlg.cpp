@@ -2,9 +2,9 @@
 
 #include "engine/PortEntry.h"
 #include "facade/ComportOp.h"
-#include "ports/DatabaseCall.h"
 #include "ports/DecimalText.h"
 #include "ports/DialogUnits.h"
+#include "shell/DatabaseCall.h"
 #include "skinkit/CTransparentStatic.h"
 
 #include <QComboBox>

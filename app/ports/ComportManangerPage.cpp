@@ -11,9 +11,9 @@
 #include "facade/SmsDataInfoOp.h"
 #include "mobparse/MobileToken.h"
 #include "ports/ComportConfigDlg.h"
-#include "ports/DatabaseCall.h"
 #include "ports/DecimalText.h"
 #include "ports/TestComportMsgDlg.h"
+#include "shell/DatabaseCall.h"
 #include "skinkit/CTGroupBox.h"
 
 #include <QCursor>

@@ -2,8 +2,8 @@
 
 #include "ApplicationCore.h"
 #include "facade/SystemSettingOp.h"
-#include "ports/DatabaseCall.h"
 #include "ports/DialogUnits.h"
+#include "shell/DatabaseCall.h"
 #include "skinkit/CTransparentStatic.h"
 #include "skinkit/MessageBox.h"
 
