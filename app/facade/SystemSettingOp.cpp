@@ -14,6 +14,14 @@ std::string SystemSettingOp::getItemValue(const std::string& name) {
     return store->getItemValue(name);
 }
 
+std::optional<std::string> SystemSettingOp::findItemValue(const std::string& name) {
+    ScopedStore<DataMag::SystemSettingSerialize> store(databasePath_, databasePassword_);
+    std::string value;
+    if (!store || store->findItemValue(name, value) != 1)
+        return std::nullopt;
+    return value;
+}
+
 void SystemSettingOp::setItemValue(const std::string& name, const std::string& value) {
     ScopedStore<DataMag::SystemSettingSerialize> store(databasePath_, databasePassword_);
     if (!store)

@@ -2,6 +2,7 @@
 
 #include "corekit/Singleton.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ public:
 
     // The value; empty when the name has no row or the store is unavailable.
     std::string getItemValue(const std::string& name);
+    // The value when the name has a row, also an empty one; nullopt when it has
+    // none or the store is unavailable.
+    std::optional<std::string> findItemValue(const std::string& name);
     // Updates the value, or inserts the name when it has no row.
     void setItemValue(const std::string& name, const std::string& value);
     // Appends the carrier prefixes of "ChinaMobile", "ChinaTelicom" and

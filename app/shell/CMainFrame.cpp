@@ -53,9 +53,9 @@ constexpr const char* kHomePageDefault = "https://www.ostrel.example/";
 QString settingValue(const char* name, const char* fallback) {
     if (SystemSettingOp* settings = SystemSettingOp::getSingletonPtr()) {
         try {
-            const std::string value = settings->getItemValue(name);
-            if (!value.empty())
-                return QString::fromStdString(value);
+            // A setting that exists is used as it is, also when empty.
+            if (const std::optional<std::string> value = settings->findItemValue(name))
+                return QString::fromStdString(*value);
         } catch (const DataMag::CADOException& e) {
             Common::logMessage(std::string("setting ") + name +
                                    " cannot be read: " + e.getDescription(),
@@ -273,9 +273,12 @@ QAction* CMainFrame::commandAction(int id) const {
 }
 
 void CMainFrame::openSettingPage(const char* settingName, const char* fallback) {
-    const QUrl url(settingValue(settingName, fallback));
+    const QString address = settingValue(settingName, fallback);
+    if (address.isEmpty())
+        return; // the operator switched the command off
+    const QUrl url(address);
     // Only web pages: the setting must not open local files or programs.
-    if (url.isEmpty() || !url.isValid() ||
+    if (!url.isValid() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         Common::logMessage(std::string("setting ") + settingName + " holds no web page to open",
                            Common::LogLevelWarning);

@@ -11,14 +11,19 @@ constexpr const char* kFind = "SELECT ItemValue FROM SystemSetting WHERE ItemNam
 
 std::string SystemSettingSerialize::getItemValue(const std::string& name) {
     std::string value;
-    if (!connected())
-        return value;
-    CADORecordset rs(db());
-    if (rs.open(kFind, {name}) && rs.recordCount() > 0) {
-        rs.moveFirst();
-        rs.getText("ItemValue", value);
-    }
+    findItemValue(name, value);
     return value;
+}
+
+int SystemSettingSerialize::findItemValue(const std::string& name, std::string& value) {
+    if (!connected())
+        return 0;
+    CADORecordset rs(db());
+    if (!rs.open(kFind, {name}) || rs.recordCount() == 0)
+        return 0;
+    rs.moveFirst();
+    rs.getText("ItemValue", value);
+    return 1;
 }
 
 int SystemSettingSerialize::setItemValue(const std::string& name, const std::string& value) {

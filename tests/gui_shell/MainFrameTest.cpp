@@ -304,8 +304,12 @@ void MainFrameTest::webCommandsOpenOnlyWebPages() {
     QCOMPARE(recorder.opened.size(), 3);
     QCOMPARE(recorder.opened[2], QUrl("http://sms.example.org/home"));
 
+    // An empty setting switches its command off.
     settings.setItemValue("HomePage", "");
     settings.setItemValue("InteractiveSmsPage", "");
+    frame.commandAction(ID_MARKETING_SMS)->trigger();
+    frame.commandAction(ID_INTERACTIVE_SMS)->trigger();
+    QCOMPARE(recorder.opened.size(), 3);
     for (const char* scheme : {"http", "https", "file"})
         QDesktopServices::unsetUrlHandler(scheme);
 }
