@@ -57,6 +57,29 @@ Answer classifyAnswer(std::string_view received, std::string_view expected) {
     return expectedAt < errorAt ? Answer::Expected : Answer::Error;
 }
 
+// True when the text holds at least one "+CMT:" or "+CDS:" notice and ends
+// on a line end right after a complete notice, so nothing is cut if it is
+// handled now.
+bool holdsCompleteNotices(std::string_view received) {
+    constexpr std::string_view kLineEnd = "\r\n";
+    if (received.size() < kLineEnd.size() ||
+        received.substr(received.size() - kLineEnd.size()) != kLineEnd)
+        return false;
+    const std::size_t deliver = received.rfind("\r\n+CMT:");
+    const std::size_t status = received.rfind("\r\n+CDS:");
+    std::size_t last = std::string_view::npos;
+    if (deliver != std::string_view::npos)
+        last = deliver;
+    if (status != std::string_view::npos && (last == std::string_view::npos || status > last))
+        last = status;
+    if (last == std::string_view::npos)
+        return false;
+    const std::size_t headerEnd = received.find(kLineEnd, last + kLineEnd.size());
+    if (headerEnd == std::string_view::npos)
+        return false;
+    return received.find(kLineEnd, headerEnd + kLineEnd.size()) != std::string_view::npos;
+}
+
 void logCaught(const char* what, int port, const DataMag::CADOException& e) {
     Common::logMessage(std::string(what) + " for comport" + std::to_string(port) +
                            " failed: " + e.getDescription(),
@@ -259,7 +282,16 @@ void ComProcessWnd::pace(long long startMs, int interval) {
 }
 
 void ComProcessWnd::idle() {
-    port_.waitUntil([](std::string_view) { return false; }, timings_.idleMs);
+    // Replies and reports that come in meanwhile are handled at once, so the
+    // window shows them live rather than after the next listing.
+    const long long until = tickMs() + timings_.idleMs;
+    for (;;) {
+        const long long left = until - tickMs();
+        // A false wait is the end of the idle time, an unplug or shutdown.
+        if (left <= 0 || !port_.waitUntil(holdsCompleteNotices, static_cast<int>(left)))
+            return;
+        dispatchResponse(port_.takeReceived());
+    }
 }
 
 void ComProcessWnd::handleUnreadNotices() {

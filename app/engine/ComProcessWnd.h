@@ -65,7 +65,7 @@ private:
     int intervalMs() const;
     void pace(long long startMs, int intervalMs);
     // The wait when nothing is queued; it keeps reading the line, so an unplug
-    // shows at once and nothing the modem sends piles up in the driver.
+    // shows at once and incoming notices are handled as they arrive.
     void idle();
     // Stores the replies and reports that arrived but were not handled yet;
     // the modem does not keep routed messages, so closing without this loses them.

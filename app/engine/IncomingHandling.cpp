@@ -51,25 +51,40 @@ void logUndecodable(const char* what, int port, const std::string& pdu) {
                        Common::LogLevelWarning);
 }
 
-// Decodes, uploads and builds the reply of one DELIVER PDU; nullopt when the
-// PDU cannot be decoded (it is logged).
-std::optional<DataMag::ReplyMessage> replyFromPdu(const std::string& pdu, ComProcessWnd& link) {
+// A decoded DELIVER PDU: the reply to store, and whether it goes to the
+// reply-collection service (a part still waiting for the others does not).
+struct IncomingReply {
+    DataMag::ReplyMessage reply;
+    bool upload = false;
+};
+
+// Decodes and builds the reply of one DELIVER PDU; nullopt when the PDU cannot
+// be decoded (it is logged).
+std::optional<IncomingReply> replyFromPdu(const std::string& pdu, ComProcessWnd& link) {
     const DeliverResult decoded = decodeDeliverPdu(pdu);
     if (decoded.undecodable) {
         logUndecodable("message", link.portNumber(), pdu);
         return std::nullopt;
     }
-    DataMag::ReplyMessage reply;
+    IncomingReply incoming;
+    DataMag::ReplyMessage& reply = incoming.reply;
     reply.Mobile = decoded.sender;
     reply.Message = markReplyText(decoded.text);
     reply.ReceiveTime = receiveTimeOf(decoded.time);
-    if (!decoded.text.empty())
-        uploadReply(decoded.sender, reply.Message, reply.ReceiveTime, link);
     if (const PortEntry* entry = link.portEntry()) {
         reply.BandMobile = entry->mobileNo();
         reply.UserID = entry->userId();
     }
-    return reply;
+    incoming.upload = !decoded.text.empty();
+    return incoming;
+}
+
+// The upload comes after storing: a slow or hanging service must not hold a
+// reply that exists nowhere else.
+void uploadIfWanted(const IncomingReply& incoming, ComProcessWnd& link) {
+    if (incoming.upload)
+        uploadReply(incoming.reply.Mobile, incoming.reply.Message, incoming.reply.ReceiveTime,
+                    link);
 }
 
 bool storeReply(const DataMag::ReplyMessage& reply, int port) {
@@ -105,13 +120,15 @@ void handleDeliverNotices(const std::string& text, ComProcessWnd& link) {
     for (const ResponseEntry& entry : extractEntries(text, kDeliverMarker)) {
         if (!entry.terminated)
             continue;
-        std::optional<DataMag::ReplyMessage> reply = replyFromPdu(entry.pdu, link);
-        if (!reply)
+        const std::optional<IncomingReply> incoming = replyFromPdu(entry.pdu, link);
+        if (!incoming)
             continue;
-        // Posted first, so the live page shows it even when storing fails.
+        // Posted first, so the live page shows it even when storing fails; and
+        // uploaded even then, since the modem keeps no copy of a routed message.
         if (ComThread* thread = link.thread())
-            thread->postReply(*reply);
-        storeReply(*reply, link.portNumber());
+            thread->postReply(incoming->reply);
+        storeReply(incoming->reply, link.portNumber());
+        uploadIfWanted(*incoming, link);
     }
 }
 
@@ -143,10 +160,18 @@ std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
         // An entry cut short stays on the SIM; the next listing brings it whole.
         if (!index || !entry.terminated)
             continue;
-        const std::optional<DataMag::ReplyMessage> reply = replyFromPdu(entry.pdu, link);
+        const std::optional<IncomingReply> incoming = replyFromPdu(entry.pdu, link);
         // Undecodable: its PDU is in the log, keeping it would only repeat that.
-        if (!reply || storeReply(*reply, link.portNumber()))
+        if (!incoming) {
             deletable.push_back(*index);
+            continue;
+        }
+        // One that cannot be stored stays on the SIM and is uploaded when the
+        // next listing stores it, so the service does not get it twice.
+        if (storeReply(incoming->reply, link.portNumber())) {
+            uploadIfWanted(*incoming, link);
+            deletable.push_back(*index);
+        }
     }
     return deletable;
 }

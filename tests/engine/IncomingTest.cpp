@@ -64,6 +64,29 @@ TEST_F(IncomingTest, DeliveredReplyIsStoredPostedAndUploaded) {
                                 "&receivetime=2024-03-04 05:06:07&message=%C4%E3%BA%C3");
 }
 
+TEST_F(IncomingTest, ReplyArrivingWhileIdleIsHandledAtOnce) {
+    timings_.idleMs = 600000; // no listing comes to pick it up
+    auto& modem = startPort();
+    // Split across two writes: nothing is handled before the notice is whole.
+    const std::string pdu = ModemSim::buildDeliverPdu(deliverFrom("8613912345678"), "马上到");
+    const std::string notice =
+        "\r\n+CMT: ," + std::to_string(ModemSim::tpduLength(pdu)) + "\r\n" + pdu + "\r\n";
+    modem.injectRaw(notice.substr(0, notice.size() / 2));
+    ASSERT_TRUE(modem.waitForUnsolicitedWritten(1, 30s));
+    modem.injectRaw(notice.substr(notice.size() / 2));
+    ASSERT_TRUE(server_.waitForRequests(1, 30s)); // handled: stored, then uploaded
+    EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData"), (Table{{"马上到"}}));
+}
+
+TEST_F(IncomingTest, ReplyIsStoredBeforeItsUploadIsAnswered) {
+    server_.holdAnswers(true); // the service takes the request and says nothing
+    auto& modem = startPort();
+    modem.injectDeliver(ModemSim::buildDeliverPdu(deliverFrom("8613912345678"), "收到"));
+    ASSERT_TRUE(server_.waitForRequests(1, 30s));
+    EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData"), (Table{{"收到"}}));
+    server_.holdAnswers(false);
+}
+
 TEST_F(IncomingTest, ReplyThatArrivedWhileIdleIsStoredWhenThePortStops) {
     timings_.idleMs = 600000; // the loop sits in its idle wait when the stop comes
     auto& modem = startPort();

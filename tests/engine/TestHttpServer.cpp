@@ -29,6 +29,11 @@ TestHttpServer::TestHttpServer() {
 }
 
 TestHttpServer::~TestHttpServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    arrived_.notify_all();
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(stopFd_, &one, sizeof one);
     thread_.join();
@@ -38,6 +43,14 @@ TestHttpServer::~TestHttpServer() {
 
 std::string TestHttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void TestHttpServer::holdAnswers(bool hold) {
+    {
+        std::lock_guard lock(mutex_);
+        hold_ = hold;
+    }
+    arrived_.notify_all();
 }
 
 void TestHttpServer::setResponse(int status, std::string body) {
@@ -119,9 +132,10 @@ void TestHttpServer::serve(int client) {
                                "\r\nConnection: close\r\n\r\n" + body;
     // Recorded before answering, so a client that has its answer finds it here.
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         requests_.push_back(std::move(request));
+        arrived_.notify_all();
+        arrived_.wait(lock, [this] { return !hold_ || stopping_; });
     }
-    arrived_.notify_all();
     [[maybe_unused]] ssize_t written = ::write(client, answer.data(), answer.size());
 }

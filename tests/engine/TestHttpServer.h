@@ -27,6 +27,9 @@ public:
     std::string url(const std::string& path) const;
 
     void setResponse(int status, std::string body);
+    // While held, a request is recorded but its answer waits for the release
+    // (or the server's end), like a service that has stopped responding.
+    void holdAnswers(bool hold);
     std::vector<Request> requests() const;
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
 
@@ -39,6 +42,8 @@ private:
     int port_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
+    bool hold_ = false;
+    bool stopping_ = false;
     int status_ = 200;
     std::string body_ = "ok";
     std::vector<Request> requests_;
