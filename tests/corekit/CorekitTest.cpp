@@ -88,6 +88,9 @@ TEST(LogFile, WritesOneWholeLinePerEntryFromManyThreads) {
         EXPECT_EQ(std::string(100, 'x'), line.substr(line.size() - 100)) << line;
     }
     EXPECT_EQ(kThreads * kEntries, lines);
+    // Only the owner may read what the log keeps.
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::remove_all(folder);
 }
 

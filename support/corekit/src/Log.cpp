@@ -2,14 +2,23 @@
 
 #include "corekit/DateTime.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace Common {
 
 Log::Log(bool enabled, std::string path) : path_(std::move(path)), enabled_(enabled) {
-    if (enabled_)
-        file_.reset(std::fopen(path_.c_str(), "a"));
+    if (!enabled_)
+        return;
+    // Entries can hold customers' numbers and message texts (an undecodable
+    // PDU), so a new log is readable by its owner only, like the database.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    file_.reset(::fdopen(fd, "a"));
+    if (!file_)
+        ::close(fd);
 }
 
 Log::~Log() = default;
