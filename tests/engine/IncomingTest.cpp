@@ -65,17 +65,23 @@ TEST_F(IncomingTest, DeliveredReplyIsStoredPostedAndUploaded) {
 }
 
 TEST_F(IncomingTest, ReplyArrivingWhileIdleIsHandledAtOnce) {
-    timings_.idleMs = 600000; // no listing comes to pick it up
+    timings_.idleMs = 600000; // no listing comes to pick them up
     auto& modem = startPort();
-    // Split across two writes: nothing is handled before the notice is whole.
-    const std::string pdu = ModemSim::buildDeliverPdu(deliverFrom("8613912345678"), "马上到");
+    modem.injectDeliver(ModemSim::buildDeliverPdu(deliverFrom("8613912345678"), "马上到"));
+    // Handled once initialisation has had its last answer; from here on the
+    // port only idles, with no command and no answer on the line.
+    ASSERT_TRUE(server_.waitForRequests(1, 30s));
+
+    // A notice that arrives in two pieces is handled once it is whole.
+    const std::string pdu = ModemSim::buildDeliverPdu(deliverFrom("8613912345678"), "到了");
     const std::string notice =
         "\r\n+CMT: ," + std::to_string(ModemSim::tpduLength(pdu)) + "\r\n" + pdu + "\r\n";
     modem.injectRaw(notice.substr(0, notice.size() / 2));
-    ASSERT_TRUE(modem.waitForUnsolicitedWritten(1, 30s));
+    ASSERT_TRUE(modem.waitForUnsolicitedWritten(2, 30s));
     modem.injectRaw(notice.substr(notice.size() / 2));
-    ASSERT_TRUE(server_.waitForRequests(1, 30s)); // handled: stored, then uploaded
-    EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData"), (Table{{"马上到"}}));
+    ASSERT_TRUE(server_.waitForRequests(2, 30s)); // stored, then uploaded
+    EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData ORDER BY ID"),
+              (Table{{"马上到"}, {"到了"}}));
 }
 
 TEST_F(IncomingTest, ReplyIsStoredBeforeItsUploadIsAnswered) {
