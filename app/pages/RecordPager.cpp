@@ -1,5 +1,7 @@
 #include "pages/RecordPager.h"
 
+#include "shell/ReportList.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -22,15 +24,8 @@ void RecordPager::setupList(const std::vector<PagerColumn>& columns) {
     list_->setHorizontalHeaderLabels(captions);
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         list_->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
-    list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ReportList::applyStyle(*list_);
     list_->horizontalHeader()->setStretchLastSection(false);
-    list_->verticalHeader()->hide();
-    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    list_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    list_->setShowGrid(true);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setWordWrap(false);
     currentPage_ = 0;
 }
 

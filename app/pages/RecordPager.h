@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ReportList.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@ struct PagerColumn {
 class RecordPager : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 25;
+    static constexpr int kRowHeight = ReportList::kRowHeight;
 
     using CountQuery = std::function<int(const std::string& filter)>;
     using PageQuery = std::function<std::vector<PagerRow>(const std::string& filter, int page)>;

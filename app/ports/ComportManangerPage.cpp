@@ -14,6 +14,7 @@
 #include "ports/DecimalText.h"
 #include "ports/TestComportMsgDlg.h"
 #include "shell/DatabaseCall.h"
+#include "shell/ReportList.h"
 #include "skinkit/CTGroupBox.h"
 
 #include <QCursor>
@@ -73,15 +74,8 @@ void ComportManangerPage::buildList() {
     const int widths[ColumnCount] = {200, 100, 100, 100, 100, 100};
     for (int column = 0; column < ColumnCount; ++column)
         list_->setColumnWidth(column, widths[column]);
-    list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ReportList::applyStyle(*list_);
     list_->horizontalHeader()->setHighlightSections(false);
-    list_->verticalHeader()->hide();
-    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    list_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    list_->setShowGrid(true);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setWordWrap(false);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this,
             &ComportManangerPage::showContextMenu);

@@ -2,6 +2,7 @@
 
 #include "engine/LinkTimings.h"
 #include "shell/PortRowView.h"
+#include "shell/ReportList.h"
 #include "shell/SheetPage.h"
 
 #include <vector>
@@ -23,7 +24,7 @@ class ComportManangerPage : public SheetPage, public PortRowView {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 313;
-    static constexpr int kRowHeight = 25;
+    static constexpr int kRowHeight = ReportList::kRowHeight;
     enum ControlId {
         IdList = 1000,
         IdStartChecked = 1002,
