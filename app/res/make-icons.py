@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Draws the program's icons: the program icon (a blue card with a white
 envelope and signal bars), the navigation entry icon and the toolbar button.
-Run from this folder; writes icons/*.png. Standard library only."""
+Run from this folder; writes icons/*.png and icons/hicolor/<size>.png. Standard library only."""
+import os
 import struct
 import zlib
 
 SAMPLES = 4  # per axis, for anti-aliasing
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 def write_png(path, size, pixels):
@@ -109,3 +111,7 @@ if __name__ == "__main__":
     write_png("icons/OstrelCardSms.png", 128, program_icon(128))
     write_png("icons/navigation.png", 16, navigation_icon(16))
     write_png("icons/toolbar.png", 16, toolbar_icon(16))
+    # The program icon at the sizes desktops look up in the hicolor theme.
+    os.makedirs("icons/hicolor", exist_ok=True)
+    for size in ICON_SIZES:
+        write_png(f"icons/hicolor/{size}.png", size, program_icon(size))

@@ -15,9 +15,6 @@ namespace {
 class DaemonTest : public EngineFixture {};
 
 TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
-#ifndef OSTREL_SMSD_PATH
-    GTEST_SKIP() << "ostrel-smsd is not built";
-#else
     auto& first = addSimulatedPort(1);
     auto& second = addSimulatedPort(2);
     queueMessages(numbers(10, 13600000000), "from the runner");
@@ -76,7 +73,6 @@ TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
     }
     EXPECT_EQ(sent, 10);
     EXPECT_EQ(bound, 2);
-#endif
 }
 
 } // namespace
