@@ -28,8 +28,7 @@ public:
 private:
     void handle(const Engine::EngineMessage& message) {
         print(Engine::describeMessage(message));
-        if (message.id == Engine::WM_PORT_STATE && message.entry)
-            message.entry->runFlag.store(message.wParam != 1 ? 1 : 0);
+        Engine::followPortState(message);
         // Every port runs as soon as its worker has taken it.
         if (message.id == Engine::WM_PORT_BOUND && message.entry)
             Engine::ComportManager::requestRun(*message.entry, true);

@@ -4,25 +4,36 @@
 
 namespace Engine {
 
-const char* messageName(int id) {
-    switch (id) {
-    case WM_PORT_RUN:
-        return "WM_PORT_RUN";
-    case WM_PORT_STATE:
-        return "WM_PORT_STATE";
-    case WM_PORT_BOUND:
-        return "WM_PORT_BOUND";
-    case WM_SMS_FAILED:
-        return "WM_SMS_FAILED";
-    case WM_SMS_SENT:
-        return "WM_SMS_SENT";
-    case WM_STATUS_REPORT:
-        return "WM_STATUS_REPORT";
-    case WM_REPLY_RECEIVED:
-        return "WM_REPLY_RECEIVED";
-    default:
-        return "WM_UNKNOWN";
+namespace {
+
+constexpr MessageSpec kMessages[] = {
+    {WM_PORT_RUN, "WM_PORT_RUN", PortRowAction::None},
+    {WM_PORT_STATE, "WM_PORT_STATE", PortRowAction::Refresh},
+    {WM_PORT_BOUND, "WM_PORT_BOUND", PortRowAction::Add},
+    {WM_SMS_FAILED, "WM_SMS_FAILED", PortRowAction::Refresh},
+    {WM_SMS_SENT, "WM_SMS_SENT", PortRowAction::Refresh},
+    {WM_STATUS_REPORT, "WM_STATUS_REPORT", PortRowAction::None},
+    {WM_REPLY_RECEIVED, "WM_REPLY_RECEIVED", PortRowAction::None},
+};
+
+} // namespace
+
+const MessageSpec* messageSpec(int id) {
+    for (const MessageSpec& spec : kMessages) {
+        if (spec.id == id)
+            return &spec;
     }
+    return nullptr;
+}
+
+const char* messageName(int id) {
+    const MessageSpec* spec = messageSpec(id);
+    return spec ? spec->name : "WM_UNKNOWN";
+}
+
+void followPortState(const EngineMessage& message) {
+    if (message.id == WM_PORT_STATE && message.entry)
+        message.entry->runFlag.store(runFlagFor(portStateOf(message)));
 }
 
 namespace {

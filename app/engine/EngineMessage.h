@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PortState.h"
 #include "recstore/Records.h"
 
 #include <memory>
@@ -21,6 +22,22 @@ enum MessageId : int {
     WM_REPLY_RECEIVED = 1032, // link -> main window: ReplyMessage copy
 };
 
+// What the main window does with a message besides handing its record to the
+// live page of the record's type.
+enum class PortRowAction { None, Add, Refresh };
+
+// One row per message: adding a message is one number above and one row in
+// the table of EngineMessage.cpp; the window, ostrel-smsd and the tests read
+// the table.
+struct MessageSpec {
+    MessageId id;
+    const char* name;
+    PortRowAction portRow;
+};
+
+// The row of id; nullptr for a number that is no engine message.
+const MessageSpec* messageSpec(int id);
+// The message's name, "WM_UNKNOWN" for a number that is no engine message.
 const char* messageName(int id);
 
 // The record copy a message carries; the message owns it, so it is freed after
@@ -31,7 +48,7 @@ using MessageRecord =
 
 struct EngineMessage {
     int id = 0;
-    long wParam = 0;             // WM_PORT_STATE: 1 or 2; otherwise 0
+    long wParam = 0;             // WM_PORT_STATE: a PortState; otherwise 0
     PortEntry* entry = nullptr;  // the port entry the message concerns, if any
     MessageRecord record;
 
@@ -50,6 +67,16 @@ public:
     // Returns after the receiver has handled the message.
     virtual void sendMessage(EngineMessage message) = 0;
 };
+
+// The state a WM_PORT_STATE message reports.
+inline PortState portStateOf(const EngineMessage& message) {
+    return static_cast<PortState>(message.wParam);
+}
+
+// The window's part in a port's state, for every receiver of engine messages:
+// a WM_PORT_STATE message sets its entry's run flag by runFlagFor(); any
+// other message leaves it.
+void followPortState(const EngineMessage& message);
 
 // One line for a message: its name, the port and a summary of its record,
 // texts quoted with CR, LF, quotes and backslashes escaped.

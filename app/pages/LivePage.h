@@ -18,6 +18,7 @@ public:
     static constexpr int IdTree = 1016;
 
     SheetPage* createPage(QWidget* parent) override;
+    LiveEntryView* liveEntryView() override { return this; }
     // The group box fills the area less 8 pixels on every side; the tree sits
     // 18 pixels inside it, 36 narrower and 50 shorter.
     void resizePage(const QRect& area) override;

@@ -42,6 +42,7 @@ public:
     void setLinkTimings(const Engine::LinkTimings& timings) { linkTimings_ = timings; }
 
     SheetPage* createPage(QWidget* parent) override;
+    PortRowView* portRowView() override { return this; }
     void resizePage(const QRect& area) override;
 
     void addPortRow(Engine::PortEntry* entry) override;

@@ -142,6 +142,9 @@ CMainFrame::CMainFrame(const SheetPageTable& pages, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     beginClosing();
+    // The pages go with the child windows after this body.
+    portRows_ = nullptr;
+    liveSending_ = liveStatuses_ = liveReplies_ = nullptr;
     if (ApplicationCore* core = ApplicationCore::getSingletonPtr();
         core && core->getMainFrame() == this)
         core->setMainFrame(nullptr);
@@ -163,6 +166,22 @@ void CMainFrame::createClient(const SheetPageTable& pages) {
     splitter_->setSizes({LeftWndBar::kInitialWidth, 100});
     rightView_->createPages(pages);
     leftBar_->navigationTree()->setPageManager(rightView_->pageManager());
+    bindEngineViews();
+}
+
+void CMainFrame::bindEngineViews() {
+    SheetPageManager* manager = pageManager();
+    if (!manager)
+        return;
+    auto view = [manager](int id) {
+        SheetPage* page = manager->getPage(id);
+        return page ? page->liveEntryView() : nullptr;
+    };
+    if (SheetPage* ports = manager->getPage(PAGE_PORTS))
+        portRows_ = ports->portRowView();
+    liveSending_ = view(PAGE_LIVE_SENDING);
+    liveStatuses_ = view(PAGE_LIVE_STATUS);
+    liveReplies_ = view(PAGE_LIVE_REPLIES);
 }
 
 void CMainFrame::createToolBar() {
@@ -345,45 +364,21 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
-    SheetPageManager* manager = pageManager();
-    if (!manager)
-        return;
-    SheetPage* portsPage = manager->getPage(PAGE_PORTS);
-    auto* portRows = dynamic_cast<PortRowView*>(portsPage);
-    auto liveView = [manager](int id) {
-        return dynamic_cast<LiveEntryView*>(manager->getPage(id));
-    };
-
-    switch (message.id) {
-    case Engine::WM_PORT_STATE:
-        if (portsPage && message.entry) {
-            message.entry->runFlag.store(message.wParam != 1 ? 1 : 0);
-            if (portRows)
-                portRows->refreshPortRow(message.entry);
-        }
-        break;
-    case Engine::WM_PORT_BOUND:
-        if (portRows && message.entry)
-            portRows->addPortRow(message.entry);
-        break;
-    case Engine::WM_SMS_FAILED:
-    case Engine::WM_SMS_SENT:
-        if (portRows && message.entry)
-            portRows->refreshPortRow(message.entry);
-        if (LiveEntryView* view = liveView(PAGE_LIVE_SENDING); view && message.sms())
-            view->addLiveEntry(*message.sms());
-        break;
-    case Engine::WM_STATUS_REPORT:
-        if (LiveEntryView* view = liveView(PAGE_LIVE_STATUS); view && message.status())
-            view->addLiveEntry(*message.status());
-        break;
-    case Engine::WM_REPLY_RECEIVED:
-        if (LiveEntryView* view = liveView(PAGE_LIVE_REPLIES); view && message.reply())
-            view->addLiveEntry(*message.reply());
-        break;
-    default:
-        break;
+    Engine::followPortState(message);
+    const Engine::MessageSpec* spec = Engine::messageSpec(message.id);
+    if (spec && portRows_ && message.entry) {
+        if (spec->portRow == Engine::PortRowAction::Add)
+            portRows_->addPortRow(message.entry);
+        else if (spec->portRow == Engine::PortRowAction::Refresh)
+            portRows_->refreshPortRow(message.entry);
     }
+    // Each record goes to the live page of its type.
+    if (const DataMag::SmsInfoData* sms = message.sms(); sms && liveSending_)
+        liveSending_->addLiveEntry(*sms);
+    else if (const DataMag::SmsStatus* status = message.status(); status && liveStatuses_)
+        liveStatuses_->addLiveEntry(*status);
+    else if (const DataMag::ReplyMessage* reply = message.reply(); reply && liveReplies_)
+        liveReplies_->addLiveEntry(*reply);
     // The record goes with the message, whoever took it.
     message.record = std::monostate{};
 }

@@ -13,6 +13,8 @@ class CEnToolBar;
 class CMenuEx;
 class CStatusBarACT;
 class LeftWndBar;
+class LiveEntryView;
+class PortRowView;
 class PageControllerBar;
 class QSplitter;
 class RightMainWindow;
@@ -70,6 +72,7 @@ private:
     void createClient(const SheetPageTable& pages);
     QAction* addCommand(QMenu* menu, int id, const QString& text, const QString& prompt);
     void openSettingPage(const char* settingName, const char* fallback);
+    void bindEngineViews();
     void handleEngineMessage(Engine::EngineMessage& message);
 
     UITHEME theme_;
@@ -81,6 +84,11 @@ private:
     QSplitter* splitter_ = nullptr;
     LeftWndBar* leftBar_ = nullptr;
     RightMainWindow* rightView_ = nullptr;
+    // The pages that take engine messages, found once the pages are made.
+    PortRowView* portRows_ = nullptr;
+    LiveEntryView* liveSending_ = nullptr;
+    LiveEntryView* liveStatuses_ = nullptr;
+    LiveEntryView* liveReplies_ = nullptr;
     std::map<int, QAction*> actions_;
     std::map<int, std::function<void()>> handlers_;
 };

@@ -14,6 +14,8 @@
 // `return createPageWindow(parent, <its template id>);`, and lays its controls
 // out in resizePage. Work that needs the window (loading rows, starting
 // workers) belongs in onInitDialog, which runs inside createPage.
+class LiveEntryView;
+class PortRowView;
 class SheetPageManager;
 
 class SheetPage : public QWidget {
@@ -35,6 +37,10 @@ public:
     virtual SheetPage* createPage(QWidget* parent) = 0;
     // Lays the page's controls out inside rect.
     virtual void resizePage(const QRect& rect);
+    // The views of engine messages the page offers (none by default); the
+    // main frame keeps them once the pages are made.
+    virtual PortRowView* portRowView() { return nullptr; }
+    virtual LiveEntryView* liveEntryView() { return nullptr; }
 
     // The manager that holds the page; set when it takes the page.
     void setPageManager(const SheetPageManager* manager) { manager_ = manager; }

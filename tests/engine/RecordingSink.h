@@ -79,8 +79,7 @@ private:
         view.entry = message.entry;
         {
             std::lock_guard lock(mutex_);
-            if (message.id == Engine::WM_PORT_STATE && message.entry)
-                message.entry->runFlag.store(message.wParam != 1 ? 1 : 0);
+            Engine::followPortState(message);
             messages_.push_back(std::move(message));
             hook = hook_;
         }

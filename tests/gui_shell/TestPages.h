@@ -34,6 +34,7 @@ public:
 class PortsProbePage : public ProbePage, public PortRowView {
 public:
     PortsProbePage() : ProbePage(true) {}
+    PortRowView* portRowView() override { return this; }
 
     void addPortRow(Engine::PortEntry* entry) override {
         rows.insert(entry);
@@ -54,6 +55,7 @@ public:
 // Live page stand-in: remembers which record it was given and its text.
 class LiveProbePage : public ProbePage, public LiveEntryView {
 public:
+    LiveEntryView* liveEntryView() override { return this; }
     void addLiveEntry(const DataMag::SmsInfoData& record) override { take(&record, record.Mobile); }
     void addLiveEntry(const DataMag::SmsStatus& record) override { take(&record, record.Mobile); }
     void addLiveEntry(const DataMag::ReplyMessage& record) override {
