@@ -9,7 +9,7 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OstrelCardSms"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
 
     QCommandLineParser parser;
     const QCommandLineOption quitAfter(
@@ -17,7 +17,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Close the main window this many milliseconds after start-up."),
         QStringLiteral("ms"));
     parser.addOption(quitAfter);
+    parser.setApplicationDescription(
+        QStringLiteral("Sends bulk SMS through GSM modems on serial ports. The database\n"
+                       "OstrelData.db and the log OstrelCardSms.log are in the working folder."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.process(application);
 
     COstrelCardSmsApp program;

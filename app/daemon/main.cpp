@@ -44,10 +44,14 @@ private:
 };
 
 void usage(std::FILE* out) {
-    std::fprintf(out, "usage: ostrel-smsd [--db PATH]\n"
-                      "Sends the queued messages through every configured port of the database\n"
-                      "(OstrelData.db in the working directory unless --db is given) until\n"
-                      "SIGINT or SIGTERM.\n");
+    std::fprintf(out,
+                 "usage: ostrel-smsd [--db PATH]\n"
+                 "Sends the queued messages through every configured port of the database\n"
+                 "until SIGINT or SIGTERM.\n"
+                 "\n"
+                 "  --db PATH     the database (default: OstrelData.db in the working directory)\n"
+                 "  -h, --help    print these options and exit\n"
+                 "  --version     print the version and exit\n");
 }
 
 } // namespace
@@ -59,6 +63,9 @@ int main(int argc, char** argv) {
             database = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("ostrel-smsd %s\n", OSTREL_VERSION);
             return 0;
         } else {
             usage(stderr);

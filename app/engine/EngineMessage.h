@@ -48,8 +48,8 @@ using MessageRecord =
 
 struct EngineMessage {
     int id = 0;
-    long wParam = 0;             // WM_PORT_STATE: a PortState; otherwise 0
-    PortEntry* entry = nullptr;  // the port entry the message concerns, if any
+    long wParam = 0;            // WM_PORT_STATE: a PortState; otherwise 0
+    PortEntry* entry = nullptr; // the port entry the message concerns, if any
     MessageRecord record;
 
     const DataMag::SmsInfoData* sms() const;

@@ -7,7 +7,7 @@
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : BaseSkinDialog(kTemplateId, parent),
-      caption_(new CTransparentStatic(QStringLiteral("Ostrel商务PelmoV1.0"), this)),
+      caption_(new CTransparentStatic(QStringLiteral("Ostrel商务PelmoV" OSTREL_VERSION), this)),
       company_(new CTransparentStatic(QStringLiteral("Ostrel 软件 版权所有"), this)),
       ok_(new QPushButton(QStringLiteral("确定"), this)) {
     // The template's caption; the skinned title replaces it when shown.

@@ -35,8 +35,8 @@
 
 namespace {
 
-constexpr const char* kProductCaption = "Ostrel商务PelmoV1.0";
-constexpr const char* kInitialTitle = "PelmoV1.0";
+constexpr const char* kProductCaption = "Ostrel商务PelmoV" OSTREL_VERSION;
+constexpr const char* kInitialTitle = "PelmoV" OSTREL_VERSION;
 
 // Settings behind the title and the two web commands, with the values a new
 // install shows.

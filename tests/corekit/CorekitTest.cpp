@@ -3,11 +3,14 @@
 #include "corekit/Utility.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using Common::DateTime;
@@ -91,6 +94,70 @@ TEST(LogFile, WritesOneWholeLinePerEntryFromManyThreads) {
     // Only the owner may read what the log keeps.
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::remove_all(folder);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(LogFile, RotatesBySizeKeepingTheNewestFiles) {
+    std::string folder = (std::filesystem::temp_directory_path() / "corekit-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(folder.data()));
+    const std::string path = folder + "/rotating.log";
+    {
+        // About four entries fill a file; 40 entries go through every rotation.
+        Common::Log log(true, path, Common::LogRotation{400, 3});
+        for (int i = 0; i < 40; ++i)
+            log.writeMessage("entry " + std::to_string(i) + " " + std::string(80, 'x'));
+    }
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(fs::exists(path + ".1"));
+    EXPECT_TRUE(fs::exists(path + ".3"));
+    EXPECT_FALSE(fs::exists(path + ".4"));
+    for (const char* name : {"", ".1", ".2", ".3"})
+        EXPECT_LE(fs::file_size(path + name), 400u + 200u) << name;
+    // The newest entry is in the current file, the one before its start in .1,
+    // and the oldest ones are gone.
+    EXPECT_NE(std::string::npos, readAll(path).find("entry 39 "));
+    EXPECT_EQ(std::string::npos, readAll(path + ".1").find("entry 39 "));
+    EXPECT_EQ(std::string::npos, readAll(path + ".3").find("entry 0 "));
+    EXPECT_EQ(fs::status(path + ".1").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove_all(folder);
+}
+
+TEST(LogFile, AlsoWritesToTheJournalStreamWithThePriority) {
+    std::string folder = (std::filesystem::temp_directory_path() / "corekit-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(folder.data()));
+    const std::string journal = folder + "/journal.txt";
+    const int stream = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(stream, 0);
+    struct stat st {};
+    ASSERT_EQ(0, ::fstat(stream, &st));
+    const std::string id = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+                           std::to_string(static_cast<unsigned long long>(st.st_ino));
+    std::fflush(stderr);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(stream, STDERR_FILENO);
+    ::setenv("JOURNAL_STREAM", id.c_str(), 1);
+    {
+        Common::Log log(true, folder + "/file.log");
+        log.writeMessage("port 3 went away", Common::LogLevelError);
+        log.writeMessage("port 3 opened", Common::LogLevelInfo);
+    }
+    ::unsetenv("JOURNAL_STREAM");
+    std::fflush(stderr);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    ::close(stream);
+    const std::string lines = readAll(journal);
+    EXPECT_NE(std::string::npos, lines.find("<3>")) << lines;
+    EXPECT_NE(std::string::npos, lines.find("port 3 went away\n")) << lines;
+    EXPECT_NE(std::string::npos, lines.find("<6>")) << lines;
+    // The file keeps every entry as before.
+    EXPECT_NE(std::string::npos, readAll(folder + "/file.log").find("port 3 opened"));
     std::filesystem::remove_all(folder);
 }
 

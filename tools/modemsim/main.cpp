@@ -28,7 +28,17 @@ void usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
         "                [--required-baud BAUD] [--garbage]\n"
-        "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n",
+        "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n"
+        "\n"
+        "  --link PATH             also make a symlink to the device at PATH\n"
+        "  --delay MS              wait MS milliseconds before every answer\n"
+        "  --cds [STATUS]          send a +CDS status report after each submit\n"
+        "                          (TP-Status STATUS in hex, default 00 = delivered)\n"
+        "  --inject-every SECONDS  send a +CMT reply every SECONDS\n"
+        "  --required-baud BAUD    answer only while the line is set to BAUD bit/s\n"
+        "  --garbage               put noise before every answer\n"
+        "  -h, --help              print these options and exit\n"
+        "  --version               print the version and exit\n",
         out);
 }
 
@@ -84,6 +94,9 @@ std::optional<Options> parse(int argc, char** argv) {
             options.garbage = true;
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("modemsim %s\n", OSTREL_VERSION);
             std::exit(0);
         } else {
             std::fprintf(stderr, "modemsim: unknown or incomplete option %s\n", argv[i]);
