@@ -7,11 +7,11 @@ namespace Common {
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second)
     : year_(year), month_(month), day_(day), hour_(hour), minute_(minute), second_(second),
       status_(fieldsInRange(year, month, day, hour, minute, second) ? Status::Valid
-                                                                     : Status::Invalid) {}
+                                                                    : Status::Invalid) {}
 
 bool DateTime::fieldsInRange(int year, int month, int day, int hour, int minute, int second) {
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -19,7 +19,9 @@ bool DateTime::fieldsInRange(int year, int month, int day, int hour, int minute,
     return day <= maxDay;
 }
 
-DateTime DateTime::now() { return fromTimeT(std::time(nullptr)); }
+DateTime DateTime::now() {
+    return fromTimeT(std::time(nullptr));
+}
 
 DateTime DateTime::null() {
     DateTime d;
@@ -37,16 +39,15 @@ DateTime DateTime::fromTimeT(std::time_t t) {
     std::tm tm{};
     if (localtime_r(&t, &tm) == nullptr)
         return invalid();
-    return DateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                    tm.tm_sec);
+    return DateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 std::optional<DateTime> DateTime::fromString(std::string_view text) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char tail = 0;
     const std::string buf(text);
-    const int n = std::sscanf(buf.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s,
-                              &tail);
+    const int n =
+        std::sscanf(buf.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
     if (n != 6 && n != 3)
         return std::nullopt;
     if (n == 3 && buf.size() != 10)

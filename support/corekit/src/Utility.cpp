@@ -20,6 +20,8 @@ std::vector<std::string> Utility::splite(std::string_view text, std::string_view
     }
 }
 
-std::string Utility::ConvertDateToString(const DateTime& date) { return date.toString(); }
+std::string Utility::ConvertDateToString(const DateTime& date) {
+    return date.toString();
+}
 
 } // namespace Common
