@@ -53,7 +53,8 @@ bool SettingMobileHeaderDlg::onInitDialog() {
         {kMobileSetting, mobile_}, {kTelecomSetting, telecom_}, {kUnicomSetting, unicom_}};
     for (const auto& [name, box] : boxes) {
         std::string value;
-        callDatabase(std::string("reading ") + name, [&] { value = settings->getItemValue(name); });
+        callDatabase(std::string("reading ") + name,
+                     [&, key = name] { value = settings->getItemValue(key); });
         box->setText(QString::fromStdString(value));
         // Long lists are read from their start.
         box->setCursorPosition(0);
@@ -67,8 +68,9 @@ void SettingMobileHeaderDlg::accept() {
         const std::pair<const char*, QLineEdit*> boxes[] = {
             {kMobileSetting, mobile_}, {kTelecomSetting, telecom_}, {kUnicomSetting, unicom_}};
         for (const auto& [name, box] : boxes)
-            callDatabase(std::string("writing ") + name,
-                         [&] { settings->setItemValue(name, box->text().toStdString()); });
+            callDatabase(std::string("writing ") + name, [&, key = name, edit = box] {
+                settings->setItemValue(key, edit->text().toStdString());
+            });
     }
     BaseSkinDialog::accept();
 }
