@@ -95,9 +95,9 @@ public:
         return static_cast<QEvent::Type>(type);
     }
 
-    MessageEvent(Engine::EngineMessage message, std::shared_ptr<SendGate> gate = nullptr,
+    MessageEvent(Engine::EngineMessage posted, std::shared_ptr<SendGate> gate = nullptr,
                  std::shared_ptr<SendTicket> ticket = nullptr)
-        : QEvent(eventType()), message(std::move(message)), gate_(std::move(gate)),
+        : QEvent(eventType()), message(std::move(posted)), gate_(std::move(gate)),
           ticket_(std::move(ticket)) {}
 
     ~MessageEvent() override {
