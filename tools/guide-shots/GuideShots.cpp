@@ -40,6 +40,15 @@ bool save(QWidget& widget, const QString& folder, const char* name) {
     return true;
 }
 
+// Presses the refresh button of the page on show.
+void refresh(QWidget& frame) {
+    for (QPushButton* button : frame.findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->text() == QStringLiteral("刷新数据"))
+            button->click();
+    }
+    waitMs(500);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -97,9 +106,15 @@ int main(int argc, char* argv[]) {
     ok &= save(frame, folder, "live-sending");
     select(PAGE_SENT_QUEUE);
     ok &= save(frame, folder, "sent-queue");
+    select(PAGE_LIVE_STATUS);
+    ok &= save(frame, folder, "live-status");
+    select(PAGE_LIVE_REPLIES);
+    ok &= save(frame, folder, "live-replies");
     select(PAGE_STATUS);
+    refresh(frame);
     ok &= save(frame, folder, "status-reports");
     select(PAGE_REPLIES);
+    refresh(frame);
     ok &= save(frame, folder, "replies");
 
     frame.close();

@@ -13,7 +13,7 @@ export QT_QPA_PLATFORM=offscreen
 "$BUILD/tools/modemsim/modemsim" --link "$WORK/ttyModem3" --cds --inject-every 3 >/dev/null 2>&1 &
 SIM=$!
 sleep 1
-sqlite3 OstrelData.db "INSERT INTO ComPort(\"Index\", Speed, Band) VALUES (3, 360, '115200');
+sqlite3 OstrelData.db "INSERT INTO ComPort(\"Index\", Speed, Band) VALUES (3, 1200, '115200');
   INSERT INTO SystemSetting(ItemName, ItemValue) VALUES ('Comport3Device', '$WORK/ttyModem3');
   INSERT INTO SmsQueueData(USERID, Mobile, Message) VALUES ('Admin', '13800138000', '你好，明天上午十点开会');
   INSERT INTO SmsQueueData(USERID, Mobile, Message) VALUES ('Admin', '13900139000', '你好，明天上午十点开会');
