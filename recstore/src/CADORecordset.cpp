@@ -42,8 +42,12 @@ std::string formatDate(const Common::DateTime& date, const std::string& format) 
     tm.tm_min = date.minute();
     tm.tm_sec = date.second();
     char buf[256];
+    // The caller chooses the format, as with the stored date's own Format().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const std::size_t n =
         std::strftime(buf, sizeof buf, format.empty() ? "%Y-%m-%d %H:%M:%S" : format.c_str(), &tm);
+#pragma GCC diagnostic pop
     return std::string(buf, n);
 }
 

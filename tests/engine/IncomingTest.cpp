@@ -224,6 +224,6 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, UploadOutcomeTest,
                                            UploadCase{"ServerError", 500, "u1", 1},
                                            UploadCase{"NotListening", 0, "u1", 0},
                                            UploadCase{"PortWithoutUserId", 200, "", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

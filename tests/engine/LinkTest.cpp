@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, LinkErrorTest,
                                            ErrorCase{"PromptCme", true, "+CME ERROR: 10"},
                                            ErrorCase{"SubmitCms", false, "+CMS ERROR: 500"},
                                            ErrorCase{"SubmitError", false, "ERROR"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LinkTest, SilentModemFailsEachMessageAfterTheTimeOutAndGoesOn) {
     timings_.promptMs = 300;

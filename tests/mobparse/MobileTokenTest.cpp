@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"RunsJoinedByComma", "13800138000,13912345678", {"13800138000", "13912345678"}},
         TextCase{"ShortRunThenNumber", "No.12 13800138000", {"13800138000"}},
         TextCase{"Empty", "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct LineCase {
     const char* name;
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"LongerRun", "138001380001", false},
                       LineCase{"UnknownPrefix", "13312345678", false},
                       LineCase{"OnlyFiller", " ,;\r\n", false}, LineCase{"Empty", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MobileTokenTest, WithoutPrefixesNothingIsANumber) {
     for (const Numbers& prefixes : {Numbers{}, Numbers{"", " ", "\t"}, Numbers{"13a", "abc"}}) {

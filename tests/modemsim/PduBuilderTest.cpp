@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {1, false, 3},
                                  {"050003010201", "050003010202"},
                                  {6 + 3, 6 + 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PduBuilder, SevenBitPartTextIsPackedBehindOneFillBit) {
     DeliverParams params;

@@ -82,6 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"ShorterThanAMark", "1", "1", E::Bytes},
         DecodeCase{"OnlyAUtf16Mark", "\xFF\xFE", "", E::Utf16LE},
         DecodeCase{"Empty", "", "", E::Bytes}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
