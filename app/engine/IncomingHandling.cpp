@@ -4,6 +4,7 @@
 #include "corekit/Log.h"
 #include "engine/ComProcessWnd.h"
 #include "engine/ComThread.h"
+#include "engine/IncomingSpool.h"
 #include "engine/PortEntry.h"
 #include "engine/ReplyUpload.h"
 #include "engine/codec/AtCommands.h"
@@ -12,37 +13,75 @@
 #include "recstore/CADOException.h"
 
 #include <optional>
+#include <sqlite3.h>
+#include <sys/statvfs.h>
 
 namespace Engine {
 
 namespace {
 
+// The store's error, with a full disk named as such: SQLite reports a write
+// that found no space as an I/O error as often as "database or disk is full".
+std::string describeStoreFailure(const DataMag::CADOException& e, const std::string& databasePath) {
+    const int primary = static_cast<int>(e.getCode() & 0xff);
+    if (primary == SQLITE_FULL)
+        return "disk full: " + e.getDescription();
+    if (primary == SQLITE_IOERR) {
+        const std::string folder = databasePath.substr(0, databasePath.find_last_of('/') + 1);
+        struct statvfs space {};
+        if (::statvfs(folder.empty() ? "." : folder.c_str(), &space) == 0 && space.f_bavail == 0)
+            return "disk full: " + e.getDescription();
+    }
+    return e.getDescription();
+}
+
 Common::DateTime receiveTimeOf(const DecodedTime& decoded) {
     return decoded.valid ? decoded.time : Common::DateTime::invalid();
 }
 
-// Stores through a store of its own, as the pages do; false when the record
-// could not be stored.
+// Stores through a store of its own, as the pages do; false with the reason
+// in error when the record could not be stored.
 template <typename Store, typename Record>
-bool storeRecord(const Record& record, int (Store::*add)(const Record&), const char* what,
-                 int port) {
+bool storeRecord(const Record& record, int (Store::*add)(const Record&), std::string& error) {
     const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
-    if (!environment)
+    if (!environment) {
+        error = "no database configured";
         return false;
+    }
     try {
         ScopedStore<Store> store(environment->getDatabasePath(),
                                  environment->getDatabasePassword());
         if (store && ((*store).*add)(record) == 1)
             return true;
-        Common::logMessage(std::string(what) + " of comport" + std::to_string(port) +
-                               " not stored: database not available",
-                           Common::LogLevelError);
+        error = "database not available";
     } catch (const DataMag::CADOException& e) {
-        Common::logMessage(std::string(what) + " of comport" + std::to_string(port) +
-                               " not stored: " + e.getDescription(),
-                           Common::LogLevelError);
+        error = describeStoreFailure(e, environment->getDatabasePath());
     }
     return false;
+}
+
+// A received notice exists nowhere else: what the database does not take now
+// goes to the spool, and only when that fails too is it lost (and logged).
+template <typename Store, typename Record>
+void storeNotice(const Record& record, int (Store::*add)(const Record&), const char* what,
+                 const std::string& sender, int port) {
+    std::string error;
+    if (storeRecord<Store>(record, add, error)) {
+        replayIncomingSpool();
+        return;
+    }
+    const std::string subject =
+        std::string(what) + " from \"" + sender + "\" on comport" + std::to_string(port);
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    std::string spoolError = "no database configured";
+    if (environment && IncomingSpool::append(environment->getDatabasePath(), record, spoolError)) {
+        Common::logMessage(subject + " not stored (" + error + "); kept in the spool",
+                           Common::LogLevelWarning);
+        return;
+    }
+    Common::logMessage(subject + " LOST: not stored (" + error + ") nor spooled (" + spoolError +
+                           ")",
+                       Common::LogLevelError);
 }
 
 void logUndecodable(const char* what, int port, const std::string& pdu) {
@@ -66,6 +105,10 @@ std::optional<IncomingReply> replyFromPdu(const std::string& pdu, ComProcessWnd&
         logUndecodable("message", link.portNumber(), pdu);
         return std::nullopt;
     }
+    if (decoded.sender.empty())
+        Common::logMessage("reply without a sender on comport" + std::to_string(link.portNumber()) +
+                               ", stored with the sender empty: " + pdu,
+                           Common::LogLevelWarning);
     IncomingReply incoming;
     DataMag::ReplyMessage& reply = incoming.reply;
     reply.Mobile = decoded.sender;
@@ -87,9 +130,29 @@ void uploadIfWanted(const IncomingReply& incoming, ComProcessWnd& link) {
                     link);
 }
 
-bool storeReply(const DataMag::ReplyMessage& reply, int port) {
-    return storeRecord<DataMag::ReplyMsgDataSerialize>(
-        reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, "reply", port);
+// A listed reply that cannot be stored stays on the SIM, so it is not spooled.
+bool storeListedReply(const DataMag::ReplyMessage& reply, int port) {
+    std::string error;
+    if (storeRecord<DataMag::ReplyMsgDataSerialize>(
+            reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, error)) {
+        replayIncomingSpool();
+        return true;
+    }
+    Common::logMessage("listed reply from \"" + reply.Mobile + "\" of comport" +
+                           std::to_string(port) + " not stored, left on the SIM: " + error,
+                       Common::LogLevelError);
+    return false;
+}
+
+void storeReply(const DataMag::ReplyMessage& reply, int port) {
+    storeNotice<DataMag::ReplyMsgDataSerialize>(
+        reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, "reply", reply.Mobile, port);
+}
+
+// The one place a received status report is stored.
+void storeStatusReport(const DataMag::SmsStatus& status, int port) {
+    storeNotice<DataMag::SmsStatusSerialize>(status, &DataMag::SmsStatusSerialize::addSmsStatusData,
+                                             "status report", status.Mobile, port);
 }
 
 // The storage index between the marker and the first ",", blanks allowed in front.
@@ -111,6 +174,23 @@ std::optional<int> listingIndex(const std::string& header) {
 }
 
 } // namespace
+
+void replayIncomingSpool() {
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    if (!environment || !IncomingSpool::holdsRecords(environment->getDatabasePath()))
+        return;
+    try {
+        const int stored = IncomingSpool::replay(environment->getDatabasePath(),
+                                                 environment->getDatabasePassword());
+        if (stored > 0)
+            Common::logMessage(std::to_string(stored) + " spooled records stored",
+                               Common::LogLevelInfo);
+    } catch (const DataMag::CADOException& e) {
+        Common::logMessage("spooled records not stored yet: " +
+                               describeStoreFailure(e, environment->getDatabasePath()),
+                           Common::LogLevelWarning);
+    }
+}
 
 std::string markReplyText(const std::string& decodedText) {
     return decodedText.empty() ? std::string(kIncompleteReplyText) : decodedText;
@@ -147,9 +227,7 @@ void handleStatusNotices(const std::string& text, ComProcessWnd& link) {
         status.ReceiveTime = receiveTimeOf(decoded.time);
         if (ComThread* thread = link.thread())
             thread->postStatusReport(status);
-        storeRecord<DataMag::SmsStatusSerialize>(status,
-                                                 &DataMag::SmsStatusSerialize::addSmsStatusData,
-                                                 "status report", link.portNumber());
+        storeStatusReport(status, link.portNumber());
     }
 }
 
@@ -168,7 +246,7 @@ std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
         }
         // One that cannot be stored stays on the SIM and is uploaded when the
         // next listing stores it, so the service does not get it twice.
-        if (storeReply(incoming->reply, link.portNumber())) {
+        if (storeListedReply(incoming->reply, link.portNumber())) {
             uploadIfWanted(*incoming, link);
             deletable.push_back(*index);
         }

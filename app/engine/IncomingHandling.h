@@ -11,6 +11,10 @@ class ComProcessWnd;
 // message still waiting for the others, or an empty message.
 inline constexpr const char* kIncompleteReplyText = "接收到长短信，或空短信";
 
+// Stores what waits in the spool beside the database, once it takes writes
+// again; a failure is logged and the records stay spooled.
+void replayIncomingSpool();
+
 // The reply text for a decoded text: the text itself, or the placeholder.
 std::string markReplyText(const std::string& decodedText);
 

@@ -3,6 +3,7 @@
 #include "GlobalEvn.h"
 #include "corekit/Log.h"
 #include "engine/ComportManager.h"
+#include "engine/IncomingHandling.h"
 #include "engine/PortEntry.h"
 #include "facade/ScopedStore.h"
 #include "recstore/CADOException.h"
@@ -62,6 +63,8 @@ int startPortWorkers(MainWindowSink* notifyWindow, const LinkTimings& timings) {
 }
 
 int loadAndStartPorts(MainWindowSink* notifyWindow, const LinkTimings& timings) {
+    // What a former run could not write to the database goes in first.
+    replayIncomingSpool();
     loadPortEntries();
     return startPortWorkers(notifyWindow, timings);
 }

@@ -2,6 +2,7 @@
 
 #include "DatabaseFile.h"
 #include "recstore/ComportDataSerialize.h"
+#include "recstore/IncomingSchema.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
 #include "recstore/SmsDataSerialize.h"
@@ -49,6 +50,7 @@ void ensureDatabase(const std::string& databasePath) {
         DatabaseFile::verify(databasePath);
     else
         DatabaseFile::create(databasePath);
+    ensureIncomingSchema(databasePath);
 }
 
 } // namespace DataMag

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,22 @@ TEST(LogFile, WritesOneWholeLinePerEntryFromManyThreads) {
     // Only the owner may read what the log keeps.
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LogFile, PlantedSymlinkInThePlaceOfTheLogIsNotFollowed) {
+    std::string folder = (std::filesystem::temp_directory_path() / "corekit-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(folder.data()));
+    const std::string target = folder + "/elsewhere";
+    { std::ofstream(target) << "untouched\n"; }
+    std::filesystem::create_symlink(target, folder + "/test.log");
+    {
+        Common::Log log(true, folder + "/test.log");
+        Common::logMessage("must not land in the link's target");
+    }
+    std::ifstream in(target);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "untouched\n");
     std::filesystem::remove_all(folder);
 }
 

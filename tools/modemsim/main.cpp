@@ -22,12 +22,17 @@ struct Options {
     int injectEverySeconds = 0;
     int requiredBaud = 0;
     bool garbage = false;
+    bool replyAfterSubmit = false;
+    int linePace = 0;
 };
 
 void usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
-        "                [--required-baud BAUD] [--garbage]\n"
+        "                [--required-baud BAUD] [--garbage] [--reply-after-submit]\n"
+        "                [--line-pace BAUD]\n"
+        "  --reply-after-submit  a +CMT reply from the destination right behind each submit's OK\n"
+        "  --line-pace BAUD      output trickles out as on a line at BAUD bit/s\n"
         "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n",
         out);
 }
@@ -80,6 +85,12 @@ std::optional<Options> parse(int argc, char** argv) {
             if (status) {
                 ++i;
             }
+        } else if (arg == "--reply-after-submit") {
+            options.replyAfterSubmit = true;
+        } else if (arg == "--line-pace") {
+            if (!needNumber(options.linePace)) {
+                return std::nullopt;
+            }
         } else if (arg == "--garbage") {
             options.garbage = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -131,6 +142,8 @@ int main(int argc, char** argv) {
         modem.setStatusReportAfterSubmit(options->cdsStatus);
         modem.setRequiredBaud(options->requiredBaud);
         modem.setGarbage(options->garbage);
+        modem.setReplyAfterSubmit(options->replyAfterSubmit);
+        modem.setLinePace(options->linePace);
         modem.setPduListener([](const std::string& pdu, int reference) {
             std::fprintf(stderr, "accepted +CMGS: %d %s\n", reference, pdu.c_str());
         });

@@ -2,6 +2,9 @@
 
 #include "corekit/DateTime.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,9 +16,16 @@ Log::Log(bool enabled, std::string path) : path_(std::move(path)), enabled_(enab
         return;
     // Entries can hold customers' numbers and message texts (an undecodable
     // PDU), so a new log is readable by its owner only, like the database.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // A symbolic link planted in its place is not followed: the program may
+    // run in a folder that others can write to.
+    const int fd =
+        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        std::fprintf(stderr, "log file %s cannot be opened: %s\n", path_.c_str(),
+                     error == ELOOP ? "it is a symbolic link" : std::strerror(error));
         return;
+    }
     file_.reset(::fdopen(fd, "a"));
     if (!file_)
         ::close(fd);
