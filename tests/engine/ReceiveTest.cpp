@@ -2,8 +2,13 @@
 // behind an answer or between two waits.
 
 #include "EngineFixture.h"
+#include "engine/IncomingSpool.h"
 #include "engine/ReceivedText.h"
 #include "modemsim/PduBuilder.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -22,7 +27,9 @@ const std::string kNotice = "\r\n+CMT: ,5\r\n0011223344\r\n";
 
 std::vector<SplitCase> splitCases() {
     return {
-        {"nothing unfinished", "OK\r\n" + kNotice, 0, "OK\r\n" + kNotice, ""},
+        // The last line end may open the next notice, so it is handed on and kept.
+        {"nothing unfinished", "OK\r\n" + kNotice, 0, "OK\r\n" + kNotice, "\r\n"},
+        {"nothing unfinished, no line end last", "OK\r\n^RSSI", 0, "OK\r\n^RSSI", ""},
         {"notice whose PDU line is still arriving", "OK\r\n\r\n+CMT: ,5\r\n00112", 4, "OK\r\n\r\n",
          "\r\n+CMT: ,5\r\n00112"},
         {"header still arriving", "OK\r\n\r\n+CDS: 2", 4, "OK\r\n\r\n", "\r\n+CDS: 2"},
@@ -82,6 +89,138 @@ TEST_F(ReceiveTest, ReplySentBeforeThePortOpensIsStored) {
     manager_->stopAll();
     EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData"),
               (std::vector<std::vector<std::string>>{{"早到的"}}));
+}
+
+using Table = std::vector<std::vector<std::string>>;
+
+DataMag::ReplyMessage replyWith(const std::string& mobile, const std::string& text) {
+    DataMag::ReplyMessage reply;
+    reply.Mobile = mobile;
+    reply.Message = text;
+    reply.ReceiveTime = Common::DateTime(2024, 3, 4, 5, 6, 7);
+    reply.BandMobile = "5678";
+    reply.UserID = "u1";
+    return reply;
+}
+
+TEST(IncomingSpoolLine, EveryTextSurvivesItsLine) {
+    const std::string texts[] = {
+        "plain", "tab\there", "two\nlines\r\n", "back\\slash\\t", std::string("nul\0inside", 10),
+        "",      "中文 回复"};
+    for (const std::string& text : texts) {
+        const std::string line = Engine::IncomingSpool::encode("t1", replyWith("139", text));
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        EXPECT_EQ(line.find('\0'), std::string::npos);
+        std::string token;
+        Engine::IncomingSpool::Record record;
+        ASSERT_TRUE(Engine::IncomingSpool::decode(line, token, record)) << line;
+        EXPECT_EQ(token, "t1");
+        EXPECT_EQ(std::get<DataMag::ReplyMessage>(record).Message, text);
+        EXPECT_EQ(std::get<DataMag::ReplyMessage>(record).ReceiveTime.toString(),
+                  "2024-03-04 05:06:07");
+    }
+    std::string token;
+    Engine::IncomingSpool::Record record;
+    EXPECT_FALSE(Engine::IncomingSpool::decode("R\tt1\tcut\\", token, record));
+    EXPECT_FALSE(Engine::IncomingSpool::decode("X\tt1", token, record));
+}
+
+class SpoolTest : public EngineFixture {
+protected:
+    std::string spoolPath() const { return Engine::IncomingSpool::pathFor(databasePath()); }
+
+    std::string spoolText() const {
+        std::ifstream in(spoolPath());
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+    bool waitForRows(const std::string& sql, const std::string& count,
+                     std::chrono::seconds timeout) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            if (table(sql) == Table{{count}})
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+};
+
+// A second program holds the write lock longer than the busy time-out: the
+// replies that cannot wait go to the spool and are stored once the lock is
+// gone, each once.
+TEST_F(SpoolTest, RepliesArrivingWhileAnotherWriterHoldsTheLockAreStoredOnceEach) {
+    timings_.idleMs = 600000;
+    auto& modem = addSimulatedPort(3);
+    startWorkers();
+    run(3);
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s));
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(databasePath().c_str(), &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> holder(raw, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 1; i <= 5; ++i) {
+        ModemSim::DeliverParams params;
+        params.sender = "86139000000" + std::to_string(10 + i);
+        params.time = {2024, 3, 4, 5, 6, 7, 32};
+        modem.injectDeliver(ModemSim::buildDeliverPdu(params, "locked " + std::to_string(i)));
+    }
+    // Held well past the 10 s busy time-out of the link's writes.
+    std::this_thread::sleep_for(25s);
+    EXPECT_NE(spoolText(), "");
+    ASSERT_EQ(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    holder.reset();
+
+    ASSERT_TRUE(waitForRows("SELECT COUNT(*) FROM ReceiveMsgData", "5", 120s));
+    manager_->stopAll();
+    EXPECT_EQ(table("SELECT COUNT(DISTINCT Message) FROM ReceiveMsgData"), (Table{{"5"}}));
+    EXPECT_EQ(spoolText(), "");
+    EXPECT_NE(logText().find("reply from \"13900000011\" on comport3 not stored"),
+              std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(spoolPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A replay that committed but was cut off before emptying the spool leaves
+// the records' tokens behind; the next replay stores none of them again.
+TEST_F(SpoolTest, SpoolIsReplayedAtStartAndARepeatedReplayStoresNothingTwice) {
+    std::string error;
+    ASSERT_TRUE(Engine::IncomingSpool::append(databasePath(), replyWith("139", "one"), error));
+    DataMag::SmsStatus status;
+    status.Mobile = "138";
+    status.Status = "00";
+    ASSERT_TRUE(Engine::IncomingSpool::append(databasePath(), status, error));
+    const std::string spooled = spoolText();
+
+    ASSERT_EQ(Engine::IncomingSpool::replay(databasePath(), ""), 2);
+    EXPECT_EQ(spoolText(), "");
+    // As if the replay had stopped right after its commit.
+    { std::ofstream(spoolPath()) << spooled; }
+    for (std::size_t at = 0; (at = spooled.find('\t', at)) != std::string::npos;) {
+        const std::size_t end = spooled.find('\t', at + 1);
+        exec("INSERT INTO IncomingSpoolStored (Token) VALUES ('" +
+             spooled.substr(at + 1, end - at - 1) + "')");
+        at = spooled.find('\n', at);
+    }
+    addPortRow(3, 3600000);
+    startWorkers(); // the start-up replay
+    EXPECT_EQ(spoolText(), "");
+    EXPECT_EQ(table("SELECT Mobile, Message FROM ReceiveMsgData"), (Table{{"139", "one"}}));
+    EXPECT_EQ(table("SELECT Mobile, Status FROM SmsStatus"), (Table{{"138", "00"}}));
+}
+
+TEST_F(SpoolTest, SpoolIsNotWrittenThroughAPlantedSymlink) {
+    const std::string target = (dir() / "elsewhere").string();
+    { std::ofstream(target) << ""; }
+    std::filesystem::create_symlink(target, spoolPath());
+    std::string error;
+    EXPECT_FALSE(Engine::IncomingSpool::append(databasePath(), replyWith("139", "x"), error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(target), 0u);
 }
 
 } // namespace
