@@ -56,6 +56,10 @@ int startPortWorkers(MainWindowSink* notifyWindow, const LinkTimings& timings) {
     ComportManager* manager = ComportManager::getSingletonPtr();
     if (!manager)
         return 0;
+    // What a former run could not write to the database goes in first, and
+    // the replies it left in the outbox go out again.
+    replayIncomingSpool();
+    manager->startReplyUploader(timings);
     const std::size_t count = manager->entries().size();
     for (std::size_t i = 0; i < count; ++i)
         manager->startThread(notifyWindow, timings);
@@ -63,8 +67,6 @@ int startPortWorkers(MainWindowSink* notifyWindow, const LinkTimings& timings) {
 }
 
 int loadAndStartPorts(MainWindowSink* notifyWindow, const LinkTimings& timings) {
-    // What a former run could not write to the database goes in first.
-    replayIncomingSpool();
     loadPortEntries();
     return startPortWorkers(notifyWindow, timings);
 }

@@ -2,10 +2,10 @@
 
 #include "corekit/Log.h"
 #include "engine/AnsiCodePage.h"
-#include "engine/CWebAccess.h"
 #include "engine/ComProcessWnd.h"
 #include "engine/ComportManager.h"
 #include "engine/PortEntry.h"
+#include "engine/ReplyOutbox.h"
 #include "facade/SystemSettingOp.h"
 #include "recstore/CADOException.h"
 
@@ -85,25 +85,20 @@ void uploadReply(const std::string& sender, const std::string& replyText,
     const PortEntry* entry = manager ? manager->findPortEntry(link.portNumber()) : nullptr;
     if (!entry)
         return;
-    const std::string userId = entry->userId();
-    if (userId.empty())
+    OutboxEntry queued;
+    queued.portUserId = entry->userId();
+    if (queued.portUserId.empty())
         return;
-    const std::string url = setting(kReplyUploadUrlSetting);
-    if (url.empty())
+    if (setting(kReplyUploadUrlSetting).empty())
         return;
-    const std::string body = buildReplyForm(setting(kReplyUploadKeySetting), sender,
-                                            entry->mobileNo(), userId, time, replyText);
-    CWebAccess web;
-    std::string response;
-    const int result = web.postForm(url, body, response, 80);
-    if (result == 1)
-        return;
-    // The body holds the key, so only the outcome is logged.
-    std::string line = "reply upload of comport" + std::to_string(link.portNumber()) +
-                       " failed: result " + std::to_string(result);
-    if (result <= CWebAccess::kTransportErrorBase)
-        line += " (" + response + ")";
-    Common::logMessage(line, Common::LogLevelWarning);
+    queued.port = link.portNumber();
+    queued.sender = sender;
+    queued.text = replyText;
+    queued.receiveTime = time;
+    queued.portMobileNo = entry->mobileNo();
+    // Sent by the program's uploader thread: the link never waits for the service.
+    if (ReplyOutbox::enqueue(queued))
+        manager->wakeReplyUploader();
 }
 
 } // namespace Engine

@@ -26,9 +26,9 @@ std::string buildReplyForm(const std::string& key, const std::string& sender,
                            const std::string& portMobileNo, const std::string& portUserId,
                            const Common::DateTime& time, const std::string& replyText);
 
-// Posts one received reply of the link's port to the reply-collection
-// service; nothing is sent when the port has no user id or no URL is set.
-// Returns when the attempt has ended; its outcome changes nothing.
+// Queues one received reply of the link's port for the reply-collection
+// service; nothing is queued when the port has no user id or no URL is set.
+// The program's uploader thread sends it and retries until it is accepted.
 void uploadReply(const std::string& sender, const std::string& replyText,
                  const Common::DateTime& time, const ComProcessWnd& link);
 
