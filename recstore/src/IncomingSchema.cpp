@@ -15,6 +15,10 @@ void ensureIncomingSchema(CADODatabase& db) {
                "ID INTEGER PRIMARY KEY AUTOINCREMENT, Port INTEGER, Sender TEXT, Message TEXT, "
                "ReceiveTime TEXT, MobileNo TEXT, UserID TEXT, Attempts INTEGER DEFAULT 0, "
                "NextTry INTEGER, LastError TEXT, State INTEGER DEFAULT 0)");
+    // Parts of long replies still waiting for the others; the body is hex.
+    db.execute("CREATE TABLE IF NOT EXISTS IncomingPartialParts (PartKey TEXT, Number INTEGER, "
+               "Count INTEGER, Alphabet INTEGER, Body TEXT, ReceivedMs INTEGER, "
+               "PRIMARY KEY (PartKey, Number))");
     db.execute("CREATE INDEX IF NOT EXISTS ReplyUploadOutboxDue ON ReplyUploadOutbox "
                "(State, NextTry)");
 }

@@ -2,8 +2,10 @@
 // behind an answer or between two waits.
 
 #include "EngineFixture.h"
+#include "engine/IncomingHandling.h"
 #include "engine/IncomingSpool.h"
 #include "engine/ReceivedText.h"
+#include "engine/codec/ConcatenationStore.h"
 #include "modemsim/PduBuilder.h"
 
 #include <sqlite3.h>
@@ -221,6 +223,77 @@ TEST_F(SpoolTest, SpoolIsNotWrittenThroughAPlantedSymlink) {
     EXPECT_FALSE(Engine::IncomingSpool::append(databasePath(), replyWith("139", "x"), error));
     EXPECT_NE(error.find("symbolic link"), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(target), 0u);
+}
+
+class LongReplyTest : public EngineFixture {
+protected:
+    static std::vector<std::string> partsOf(const std::string& text, int unitsPerPart,
+                                            int reference) {
+        ModemSim::DeliverParams params;
+        params.sender = "8613912345678";
+        params.time = {2024, 3, 4, 5, 6, 7, 32};
+        ModemSim::ConcatParams concat;
+        concat.reference = reference;
+        concat.unitsPerPart = unitsPerPart;
+        return ModemSim::buildConcatenatedDeliverPdus(params, text, concat);
+    }
+
+    Table wholeReplies() {
+        return table("SELECT Message FROM ReceiveMsgData WHERE Message <> '" +
+                     std::string(Engine::kIncompleteReplyText) + "'");
+    }
+
+    bool waitForWholeReplies(std::size_t count) {
+        const auto until = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (wholeReplies().size() >= count)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(LongReplyTest, PartsArrivingWhileTheQueueIsSentGiveOneWholeReply) {
+    std::string text;
+    for (int i = 0; i < 255; ++i)
+        text += "第" + std::to_string(i % 10);
+    const auto parts = partsOf(text, 2, 77);
+    ASSERT_EQ(parts.size(), 255u);
+    auto& modem = addSimulatedPort(3);
+    queueMessages(numbers(200, 13900000000), "busy line");
+    startWorkers();
+    run(3);
+    ASSERT_TRUE(modem.waitForAcceptedPdus(5, 60s));
+    for (const std::string& part : parts)
+        modem.injectDeliver(part);
+    ASSERT_TRUE(modem.waitForAcceptedPdus(200, 120s));
+    ASSERT_TRUE(waitForWholeReplies(1));
+    manager_->stopAll();
+    EXPECT_EQ(wholeReplies(), (Table{{text}}));
+}
+
+TEST_F(LongReplyTest, PartsSplitByARestartGiveOneWholeReply) {
+    const auto parts = partsOf("第一段第二段第三段", 3, 9);
+    ASSERT_EQ(parts.size(), 3u);
+    auto& modem = addSimulatedPort(3);
+    startWorkers();
+    run(3);
+    modem.injectDeliver(parts[0]);
+    ASSERT_TRUE(sink_.waitForCount(Engine::WM_REPLY_RECEIVED, 1, 30s));
+    // The program ends and starts again: nothing of the first part is in memory.
+    manager_.reset();
+    Engine::ConcatenationStore::instance().clear();
+    manager_ = std::make_unique<Engine::ComportManager>();
+    ASSERT_EQ(Engine::loadAndStartPorts(&sink_, timings_), 1);
+    ASSERT_TRUE(sink_.waitForCount(Engine::WM_PORT_BOUND, 2, 30s));
+    run(3);
+    modem.injectDeliver(parts[2]);
+    modem.injectDeliver(parts[1]);
+    ASSERT_TRUE(waitForWholeReplies(1));
+    manager_->stopAll();
+    EXPECT_EQ(wholeReplies(), (Table{{"第一段第二段第三段"}}));
+    EXPECT_EQ(table("SELECT COUNT(*) FROM IncomingPartialParts"), (Table{{"0"}}));
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +36,24 @@ public:
     // Sequence number -> part.
     using PartTable = std::map<int, Part>;
 
+    // Where the parts also go so that they outlive the process. Its calls
+    // come with the store's lock held; they report their own failures and
+    // never throw.
+    class Archive {
+    public:
+        struct StoredPart {
+            std::string key;
+            int number = 0;
+            Part part;
+            std::int64_t receivedMs = 0; // wall clock, ms since the epoch
+        };
+        virtual ~Archive() = default;
+        virtual void save(const std::string& key, int number, const Part& part,
+                          std::int64_t receivedMs) = 0;
+        virtual void erase(const std::string& key) = 0;
+        virtual std::vector<StoredPart> loadAll() = 0;
+    };
+
     ConcatenationStore() = default;
     ConcatenationStore(const ConcatenationStore&) = delete;
     ConcatenationStore& operator=(const ConcatenationStore&) = delete;
@@ -50,6 +70,12 @@ public:
     // Partial messages held.
     std::size_t pendingMessages() const;
 
+    // From now on every part is archived too; what the archive holds
+    // replaces what is in memory (the parts a former run received).
+    void attachArchive(std::shared_ptr<Archive> archive);
+    // Forgets the parts in memory (not the archived ones).
+    void clear();
+
 private:
     struct Entry {
         PartTable parts;
@@ -60,7 +86,10 @@ private:
     void dropExpired(Clock::time_point now, std::vector<std::string>& dropped);
     void dropOldest(std::vector<std::string>& dropped);
 
+    void forget(const std::string& key);
+
     mutable std::mutex mutex_;
+    std::shared_ptr<Archive> archive_;
     std::unordered_map<std::string, Entry> messages_;
     std::list<std::string> byAge_; // keys, oldest first
 };
