@@ -46,11 +46,12 @@ void DataManager::releaseDataSerialize(DataSerialize* store) {
 }
 
 void ensureDatabase(const std::string& databasePath) {
+    ensureWritablePlace(databasePath);
     if (DatabaseFile::exists(databasePath))
         DatabaseFile::verify(databasePath);
     else
         DatabaseFile::create(databasePath);
-    ensureIncomingSchema(databasePath);
+    ensureWritable(databasePath); // also makes the receive path's tables
 }
 
 } // namespace DataMag
