@@ -12,6 +12,7 @@
 #include "facade/ScopedStore.h"
 #include "recstore/CADOException.h"
 
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/statvfs.h>
@@ -60,6 +61,59 @@ bool storeRecord(const Record& record, int (Store::*add)(const Record&), std::st
     return false;
 }
 
+// Records that neither the database nor the spool could take.
+struct MemoryBacklog {
+    std::mutex mutex;
+    std::vector<IncomingSpool::Record> records;
+};
+
+MemoryBacklog& memoryBacklog() {
+    static MemoryBacklog backlog;
+    return backlog;
+}
+
+void holdInMemory(const IncomingSpool::Record& record) {
+    MemoryBacklog& backlog = memoryBacklog();
+    std::lock_guard lock(backlog.mutex);
+    backlog.records.push_back(record);
+}
+
+bool storeAny(const IncomingSpool::Record& record, std::string& error) {
+    if (const auto* reply = std::get_if<DataMag::ReplyMessage>(&record))
+        return storeRecord<DataMag::ReplyMsgDataSerialize>(
+            *reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, error);
+    return storeRecord<DataMag::SmsStatusSerialize>(std::get<DataMag::SmsStatus>(record),
+                                                    &DataMag::SmsStatusSerialize::addSmsStatusData,
+                                                    error);
+}
+
+// Writes what waits in memory to the database, or else to the spool.
+void flushMemoryBacklog(const std::string& databasePath) {
+    MemoryBacklog& backlog = memoryBacklog();
+    std::vector<IncomingSpool::Record> waiting;
+    {
+        std::lock_guard lock(backlog.mutex);
+        waiting.swap(backlog.records);
+    }
+    std::size_t written = 0;
+    for (const IncomingSpool::Record& record : waiting) {
+        std::string error;
+        if (storeAny(record, error) || IncomingSpool::append(databasePath, record, error))
+            ++written;
+        else
+            holdInMemory(record);
+    }
+    if (written > 0)
+        Common::logMessage(std::to_string(written) + " received records kept in memory written",
+                           Common::LogLevelInfo);
+}
+
+bool memoryBacklogEmpty() {
+    MemoryBacklog& backlog = memoryBacklog();
+    std::lock_guard lock(backlog.mutex);
+    return backlog.records.empty();
+}
+
 // A received notice exists nowhere else: what the database does not take now
 // goes to the spool, and only when that fails too is it lost (and logged).
 template <typename Store, typename Record>
@@ -79,8 +133,10 @@ void storeNotice(const Record& record, int (Store::*add)(const Record&), const c
                            Common::LogLevelWarning);
         return;
     }
-    Common::logMessage(subject + " LOST: not stored (" + error + ") nor spooled (" + spoolError +
-                           ")",
+    // A full disk takes both: the record waits in memory for space to return.
+    holdInMemory(record);
+    Common::logMessage(subject + " not stored (" + error + ") nor spooled (" + spoolError +
+                           "); kept in memory until there is room",
                        Common::LogLevelError);
 }
 
@@ -177,7 +233,11 @@ std::optional<int> listingIndex(const std::string& header) {
 
 void replayIncomingSpool() {
     const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
-    if (!environment || !IncomingSpool::holdsRecords(environment->getDatabasePath()))
+    if (!environment)
+        return;
+    if (!memoryBacklogEmpty())
+        flushMemoryBacklog(environment->getDatabasePath());
+    if (!IncomingSpool::holdsRecords(environment->getDatabasePath()))
         return;
     try {
         const int stored = IncomingSpool::replay(environment->getDatabasePath(),

@@ -7,8 +7,12 @@
 #include "engine/ReceivedText.h"
 #include "engine/codec/ConcatenationStore.h"
 #include "modemsim/PduBuilder.h"
+#include "recstore/DataManager.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -223,6 +227,66 @@ TEST_F(SpoolTest, SpoolIsNotWrittenThroughAPlantedSymlink) {
     EXPECT_FALSE(Engine::IncomingSpool::append(databasePath(), replyWith("139", "x"), error));
     EXPECT_NE(error.find("symbolic link"), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(target), 0u);
+}
+
+// The database and its spool on a small file system that runs full.
+TEST_F(SpoolTest, RepliesArrivingWhileTheDiskIsFullAreStoredOnceThereIsRoomAgain) {
+    const std::filesystem::path mountPoint = dir() / "small";
+    std::filesystem::create_directory(mountPoint);
+    ASSERT_EQ(::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m,mode=0700"), 0)
+        << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.string()};
+    const std::string fullDb = (mountPoint / "OstrelData.db").string();
+    DataMag::ensureDatabase(fullDb);
+
+    timings_.idleMs = 300;
+    auto& modem = addSimulatedPort(3);
+    startWorkers();
+    run(3);
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s));
+    GlobalEvn::getSingleton().configure("", fullDb); // where the link stores what it receives
+    // Fill what is left of it.
+    const std::string filler = (mountPoint / "filler").string();
+    {
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(4096, 'x');
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+        }
+    }
+    for (int i = 1; i <= 5; ++i) {
+        ModemSim::DeliverParams params;
+        params.sender = "86139000000" + std::to_string(10 + i);
+        params.time = {2024, 3, 4, 5, 6, 7, 32};
+        modem.injectDeliver(
+            ModemSim::buildDeliverPdu(params, std::string(60, 'f') + std::to_string(i)));
+    }
+    ASSERT_TRUE(sink_.waitForCount(Engine::WM_REPLY_RECEIVED, 5, 30s));
+    const auto countIn = [&] {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(fullDb.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+        sqlite3_stmt* st = nullptr;
+        int count = -1;
+        if (sqlite3_prepare_v2(raw, "SELECT COUNT(DISTINCT Message) FROM ReceiveMsgData", -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            count = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return count;
+    };
+    EXPECT_LT(countIn(), 5);
+    EXPECT_NE(logText().find("disk full"), std::string::npos);
+
+    std::filesystem::remove(filler); // space returns
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (countIn() < 5 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    manager_->stopAll();
+    EXPECT_EQ(countIn(), 5);
+    EXPECT_EQ(table("SELECT COUNT(*) FROM ReceiveMsgData"), (Table{{"0"}})); // the first database
 }
 
 class LongReplyTest : public EngineFixture {
