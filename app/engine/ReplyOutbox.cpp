@@ -68,10 +68,25 @@ bool isPermanent(int result) {
     return result >= 400 && result < 500 && result != 408 && result != 429;
 }
 
+// The calling thread's own connection for queueing, kept open: a link queues
+// one reply per received message and should not pay an open each time.
+DataMag::CADODatabase* queueingConnection() {
+    thread_local std::unique_ptr<DataMag::CADODatabase> db;
+    thread_local std::string openedOn;
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    if (!environment)
+        return nullptr;
+    if (!db || openedOn != environment->getDatabasePath()) {
+        db = openDatabase();
+        openedOn = db ? environment->getDatabasePath() : std::string();
+    }
+    return db.get();
+}
+
 } // namespace
 
 bool ReplyOutbox::enqueue(const OutboxEntry& entry) {
-    std::unique_ptr<DataMag::CADODatabase> db = openDatabase();
+    DataMag::CADODatabase* db = queueingConnection();
     if (db) {
         try {
             db->execute("INSERT INTO ReplyUploadOutbox (Port, Sender, Message, ReceiveTime, "
