@@ -289,6 +289,22 @@ TEST_F(SpoolTest, RepliesArrivingWhileTheDiskIsFullAreStoredOnceThereIsRoomAgain
     EXPECT_EQ(table("SELECT COUNT(*) FROM ReceiveMsgData"), (Table{{"0"}})); // the first database
 }
 
+// A PDU whose sender address is empty is still a reply: stored as it came,
+// with a log line, rather than dropped or given a made-up number.
+TEST_F(ReceiveTest, ReplyWithAnEmptySenderIsStoredWithTheSenderEmptyAndLogged) {
+    auto& modem = addSimulatedPort(3);
+    startWorkers();
+    run(3);
+    ModemSim::DeliverParams params;
+    params.sender = "";
+    params.time = {2024, 3, 4, 5, 6, 7, 32};
+    modem.injectDeliver(ModemSim::buildDeliverPdu(params, "无名"));
+    ASSERT_TRUE(sink_.waitForCount(Engine::WM_REPLY_RECEIVED, 1, 30s));
+    manager_->stopAll();
+    EXPECT_EQ(table("SELECT Mobile, Message FROM ReceiveMsgData"), (Table{{"", "无名"}}));
+    EXPECT_NE(logText().find("reply without a sender on comport3"), std::string::npos);
+}
+
 class LongReplyTest : public EngineFixture {
 protected:
     static std::vector<std::string> partsOf(const std::string& text, int unitsPerPart,
