@@ -4,7 +4,6 @@
 #include "corekit/Log.h"
 #include "engine/CWebAccess.h"
 #include "engine/ReplyUpload.h"
-#include "facade/SystemSettingOp.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
 #include "recstore/CADORecordset.h"
@@ -47,20 +46,6 @@ std::unique_ptr<DataMag::CADODatabase> openDatabase() {
         return nullptr;
     }
     return db;
-}
-
-std::string setting(const char* name) {
-    SystemSettingOp* settings = SystemSettingOp::getSingletonPtr();
-    if (!settings)
-        return {};
-    try {
-        return settings->getItemValue(name);
-    } catch (const DataMag::CADOException& e) {
-        Common::logMessage(std::string("setting ") + name +
-                               " cannot be read: " + e.getDescription(),
-                           Common::LogLevelError);
-        return {};
-    }
 }
 
 // Status codes a retry cannot change; 408 and 429 ask for one.
@@ -220,7 +205,7 @@ long long ReplyUploader::sendDue() {
 }
 
 bool ReplyUploader::sendOne(const OutboxEntry& entry) {
-    const std::string url = setting(kReplyUploadUrlSetting);
+    const std::string url = replyUploadSetting(kReplyUploadUrlSetting);
     std::string outcome;
     int result = 0;
     std::string response;
@@ -228,8 +213,8 @@ bool ReplyUploader::sendOne(const OutboxEntry& entry) {
         outcome = "no upload URL set";
     } else {
         const std::string body =
-            buildReplyForm(setting(kReplyUploadKeySetting), entry.sender, entry.portMobileNo,
-                           entry.portUserId, entry.receiveTime, entry.text);
+            buildReplyForm(replyUploadSetting(kReplyUploadKeySetting), entry.sender,
+                           entry.portMobileNo, entry.portUserId, entry.receiveTime, entry.text);
         CWebAccess web;
         web.setRequestTimeoutMs(timings_.requestTimeoutMs);
         web.setAbortFlag(&stopping_);

@@ -24,7 +24,9 @@ std::string encodedField(const std::string& utf8) {
     return urlEncodeBytes(toAnsiCodePage(utf8));
 }
 
-std::string setting(const char* name) {
+} // namespace
+
+std::string replyUploadSetting(const char* name) {
     SystemSettingOp* settings = SystemSettingOp::getSingletonPtr();
     if (!settings)
         return {};
@@ -37,8 +39,6 @@ std::string setting(const char* name) {
         return {};
     }
 }
-
-} // namespace
 
 std::string urlEncodeBytes(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -89,7 +89,7 @@ void uploadReply(const std::string& sender, const std::string& replyText,
     queued.portUserId = entry->userId();
     if (queued.portUserId.empty())
         return;
-    if (setting(kReplyUploadUrlSetting).empty())
+    if (replyUploadSetting(kReplyUploadUrlSetting).empty())
         return;
     queued.port = link.portNumber();
     queued.sender = sender;

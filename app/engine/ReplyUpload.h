@@ -13,6 +13,9 @@ class ComProcessWnd;
 inline constexpr const char* kReplyUploadUrlSetting = "ReplyUploadUrl";
 inline constexpr const char* kReplyUploadKeySetting = "ReplyUploadKey";
 
+// A setting of the service ("" when it cannot be read; that is logged).
+std::string replyUploadSetting(const char* name);
+
 // Form encoding of bytes: blank to "+", - . _ 0-9 A-Z a-z as they are, every
 // other byte as %XX with upper-case hex digits.
 std::string urlEncodeBytes(std::string_view bytes);
