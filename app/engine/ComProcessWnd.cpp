@@ -169,9 +169,10 @@ void ComProcessWnd::handOnReceived(std::size_t answerEnd) {
 }
 
 void ComProcessWnd::dispatchResponse(const std::string& text) {
-    handleDeliverNotices(text, *this);
+    std::vector<int> indexes = handleDeliverNotices(text, *this);
     handleStatusNotices(text, *this);
-    const std::vector<int> indexes = handleListing(text, *this);
+    const std::vector<int> listed = handleListing(text, *this);
+    indexes.insert(indexes.end(), listed.begin(), listed.end());
     for (int index : indexes) {
         if (ending())
             return;

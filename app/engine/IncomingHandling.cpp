@@ -12,6 +12,8 @@
 #include "facade/ScopedStore.h"
 #include "recstore/CADOException.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -151,7 +153,40 @@ void logUndecodable(const char* what, int port, const std::string& pdu) {
 struct IncomingReply {
     DataMag::ReplyMessage reply;
     bool upload = false;
+    bool partial = false;  // its message still misses parts
+    bool repeated = false; // a part received before
+    std::string partKey;   // the concatenated message it belongs to
 };
+
+// SIM storage indexes of listed parts whose message is not whole yet, per
+// port and message: they leave the SIM together once the message is stored.
+class ListedParts {
+public:
+    void remember(int port, const std::string& key, int index) {
+        std::lock_guard lock(mutex_);
+        std::vector<int>& indexes = parts_[{port, key}];
+        if (std::find(indexes.begin(), indexes.end(), index) == indexes.end())
+            indexes.push_back(index);
+    }
+    std::vector<int> take(int port, const std::string& key) {
+        std::lock_guard lock(mutex_);
+        const auto found = parts_.find({port, key});
+        if (found == parts_.end())
+            return {};
+        std::vector<int> indexes = std::move(found->second);
+        parts_.erase(found);
+        return indexes;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::pair<int, std::string>, std::vector<int>> parts_;
+};
+
+ListedParts& listedParts() {
+    static ListedParts parts;
+    return parts;
+}
 
 // Decodes and builds the reply of one DELIVER PDU; nullopt when the PDU cannot
 // be decoded (it is logged).
@@ -175,6 +210,9 @@ std::optional<IncomingReply> replyFromPdu(const std::string& pdu, ComProcessWnd&
         reply.UserID = entry->userId();
     }
     incoming.upload = !decoded.text.empty();
+    incoming.partial = decoded.partial;
+    incoming.repeated = decoded.repeatedPart;
+    incoming.partKey = decoded.partKey;
     return incoming;
 }
 
@@ -256,7 +294,8 @@ std::string markReplyText(const std::string& decodedText) {
     return decodedText.empty() ? std::string(kIncompleteReplyText) : decodedText;
 }
 
-void handleDeliverNotices(const std::string& text, ComProcessWnd& link) {
+std::vector<int> handleDeliverNotices(const std::string& text, ComProcessWnd& link) {
+    std::vector<int> deletable;
     for (const ResponseEntry& entry : extractEntries(text, kDeliverMarker)) {
         if (!entry.terminated)
             continue;
@@ -269,7 +308,14 @@ void handleDeliverNotices(const std::string& text, ComProcessWnd& link) {
             thread->postReply(incoming->reply);
         storeReply(incoming->reply, link.portNumber());
         uploadIfWanted(*incoming, link);
+        // The last part came routed: the listed ones of its message may go now.
+        if (!incoming->partial && !incoming->partKey.empty()) {
+            const std::vector<int> listed =
+                listedParts().take(link.portNumber(), incoming->partKey);
+            deletable.insert(deletable.end(), listed.begin(), listed.end());
+        }
     }
+    return deletable;
 }
 
 void handleStatusNotices(const std::string& text, ComProcessWnd& link) {
@@ -304,11 +350,24 @@ std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
             deletable.push_back(*index);
             continue;
         }
+        // A part stays on the SIM until its whole message is stored; listed
+        // again, it is known and stores nothing twice.
+        if (incoming->partial) {
+            if (!incoming->repeated)
+                storeListedReply(incoming->reply, link.portNumber());
+            listedParts().remember(link.portNumber(), incoming->partKey, *index);
+            continue;
+        }
         // One that cannot be stored stays on the SIM and is uploaded when the
         // next listing stores it, so the service does not get it twice.
         if (storeListedReply(incoming->reply, link.portNumber())) {
             uploadIfWanted(*incoming, link);
             deletable.push_back(*index);
+            if (!incoming->partKey.empty()) {
+                const std::vector<int> listed =
+                    listedParts().take(link.portNumber(), incoming->partKey);
+                deletable.insert(deletable.end(), listed.begin(), listed.end());
+            }
         }
     }
     return deletable;

@@ -376,4 +376,28 @@ TEST_F(LongReplyTest, PartsSplitByARestartGiveOneWholeReply) {
     EXPECT_EQ(table("SELECT COUNT(*) FROM IncomingPartialParts"), (Table{{"0"}}));
 }
 
+TEST_F(LongReplyTest, ListedPartsStayOnTheSimUntilTheirWholeMessageIsStored) {
+    const auto parts = partsOf("第一段第二段第三段", 3, 12);
+    ASSERT_EQ(parts.size(), 3u);
+    auto& modem = addSimulatedPort(3);
+    modem.storeSimMessage(parts[0], 0);
+    modem.storeSimMessage(parts[1], 0);
+    startWorkers();
+    run(3);
+    // Listed at start and after two cycles: kept, and stored only once each.
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s, 3));
+    settle(3);
+    EXPECT_TRUE(modem.deleteCounts().empty());
+    EXPECT_EQ(table("SELECT COUNT(*) FROM ReceiveMsgData"), (Table{{"2"}})); // the placeholders
+
+    modem.storeSimMessage(parts[2], 0);
+    ASSERT_TRUE(waitForWholeReplies(1));
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGD=2", 30s));
+    settle(3);
+    manager_->stopAll();
+    EXPECT_EQ(wholeReplies(), (Table{{"第一段第二段第三段"}}));
+    EXPECT_EQ(modem.deleteCounts(), (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_TRUE(modem.simMessages().empty());
+}
+
 } // namespace

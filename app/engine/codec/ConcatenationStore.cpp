@@ -20,8 +20,10 @@ ConcatenationStore& ConcatenationStore::instance() {
     return store;
 }
 
-std::optional<ConcatenationStore::PartTable>
-ConcatenationStore::addPart(const std::string& key, int number, Part part, Clock::time_point now) {
+std::optional<ConcatenationStore::PartTable> ConcatenationStore::addPart(const std::string& key,
+                                                                         int number, Part part,
+                                                                         Clock::time_point now,
+                                                                         bool* repeated) {
     std::vector<std::string> dropped;
     std::optional<PartTable> completed;
     {
@@ -37,6 +39,8 @@ ConcatenationStore::addPart(const std::string& key, int number, Part part, Clock
         Entry& entry = found->second;
         const int count = part.count;
         const auto [added, isNew] = entry.parts.try_emplace(number, std::move(part));
+        if (repeated)
+            *repeated = !isNew;
         if (isNew && entry.parts.size() >= static_cast<std::size_t>(count)) {
             completed = std::move(entry.parts);
             byAge_.erase(entry.age);
@@ -162,15 +166,17 @@ ReassembledText reassembleConcatenated(const UserData& part, std::string_view se
                                        ConcatenationStore& store,
                                        ConcatenationStore::Clock::time_point now) {
     if (!part.concat)
-        return {true, decodeBodyText(part.alphabet, part.body)};
+        return {true, decodeBodyText(part.alphabet, part.body), {}, false};
     const ConcatHeader& header = *part.concat;
     std::string key(sender);
     key += '/';
     key += header.reference;
-    auto parts = store.addPart(key, header.number, {header.count, part.alphabet, part.body}, now);
+    bool repeated = false;
+    auto parts =
+        store.addPart(key, header.number, {header.count, part.alphabet, part.body}, now, &repeated);
     if (!parts)
-        return {false, {}};
-    return {true, joinedText(*parts)};
+        return {false, {}, key, repeated};
+    return {true, joinedText(*parts), key, false};
 }
 
 } // namespace Engine

@@ -64,8 +64,9 @@ public:
     // Adds one part of the message named by key. A part number the message
     // already holds is ignored. When the message now holds as many parts as
     // this part's count, its table leaves the store and is returned.
+    // repeated, when given, tells whether the part was held already.
     std::optional<PartTable> addPart(const std::string& key, int number, Part part,
-                                     Clock::time_point now);
+                                     Clock::time_point now, bool* repeated = nullptr);
 
     // Partial messages held.
     std::size_t pendingMessages() const;
@@ -100,6 +101,8 @@ private:
 struct ReassembledText {
     bool complete = true;
     std::string text;
+    std::string key;       // sender/reference of a concatenated message, else ""
+    bool repeated = false; // a part the store held already
 };
 
 // Files one part under sender + reference, and returns the whole text when
