@@ -158,7 +158,7 @@ std::string IncomingSpool::encode(const std::string& token, const Record& record
         appendEscaped(line, value);
     };
     if (const auto* reply = std::get_if<DataMag::ReplyMessage>(&record)) {
-        line = "R";
+        line.push_back('R');
         field(token);
         field(reply->Mobile);
         field(reply->Message);
@@ -167,7 +167,7 @@ std::string IncomingSpool::encode(const std::string& token, const Record& record
         field(reply->UserID);
     } else {
         const auto& status = std::get<DataMag::SmsStatus>(record);
-        line = "S";
+        line.push_back('S');
         field(token);
         field(status.Mobile);
         field(status.Status);
