@@ -81,6 +81,7 @@ void ApplicationCore::openDatabase() {
         Common::logMessage("database " + path + " cannot be opened: " + e.getDescription(),
                            Common::LogLevelError);
         databaseAvailable_ = false;
+        databaseError_ = e.getDescription();
     }
 }
 

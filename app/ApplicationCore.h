@@ -37,6 +37,8 @@ public:
     void setMainFrame(Engine::MainWindowSink* frame) { mainFrame_ = frame; }
     // True when initialize could open (or create) the database.
     bool databaseAvailable() const { return databaseAvailable_; }
+    // Why it could not, for the user.
+    const std::string& databaseError() const { return databaseError_; }
 
 private:
     struct Runtime;
@@ -47,4 +49,5 @@ private:
     std::atomic_flag portDetecting_;
     Engine::MainWindowSink* mainFrame_ = nullptr;
     bool databaseAvailable_ = false;
+    std::string databaseError_;
 };

@@ -8,6 +8,10 @@
 #include "shell/CMainFrame.h"
 #include "shell/ShellCommands.h"
 
+#include <QMessageBox>
+#include <QObject>
+#include <cstdio>
+
 namespace {
 // The title the document asks for; the frame shows its fixed title instead.
 constexpr const char* kDocumentTitle = "Ostrel短信网";
@@ -27,6 +31,14 @@ bool COstrelCardSmsApp::initInstance(const std::string& databaseFile) {
     initResources();
     core_ = std::make_unique<ApplicationCore>();
     core_->initialize(databaseFile);
+    if (!core_->databaseAvailable()) {
+        // Running on would lose every message and reply: say why and stop.
+        const QString reason = QString::fromStdString(core_->databaseError());
+        std::fprintf(stderr, "OstrelCardSms: %s\n", core_->databaseError().c_str());
+        QMessageBox::critical(nullptr, QObject::tr("OstrelCardSms"),
+                              QObject::tr("The database cannot be used:\n%1").arg(reason));
+        return false;
+    }
 
     frame_ = std::make_unique<CMainFrame>();
     frame_->setCommandHandler(ID_APP_ABOUT, [this] { onAppAbout(); });

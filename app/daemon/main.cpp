@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
     ApplicationCore core;
     core.initialize(database);
     if (!core.databaseAvailable()) {
-        std::fprintf(stderr, "ostrel-smsd: database %s cannot be opened\n",
-                     GlobalEvn::getSingleton().getDatabasePath().c_str());
+        std::fprintf(stderr, "ostrel-smsd: database %s cannot be opened: %s\n",
+                     GlobalEvn::getSingleton().getDatabasePath().c_str(),
+                     core.databaseError().c_str());
         return 1;
     }
     PrintingSink sink;

@@ -22,9 +22,27 @@ struct TextDeleter {
 };
 using CurlText = std::unique_ptr<char, TextDeleter>;
 
+struct BodyReader {
+    std::string text;
+    bool capped = false;
+};
+
+// Keeps the first kMaxBodyBytes; a longer body ends the transfer there.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto* body = static_cast<BodyReader*>(target);
+    const std::size_t room = CWebAccess::kMaxBodyBytes - body->text.size();
+    if (size * count > room) {
+        body->text.append(data, room);
+        body->capped = true;
+        return 0;
+    }
+    body->text.append(data, size * count);
     return size * count;
+}
+
+int checkAbort(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abort = static_cast<const std::atomic<bool>*>(flag);
+    return abort != nullptr && abort->load() ? 1 : 0;
 }
 
 // The URL's scheme when it is http or https, and whether it names a port.
@@ -68,7 +86,7 @@ int CWebAccess::postForm(const std::string& url, const std::string& body, std::s
     if (!headers)
         return kNotSent;
 
-    std::string received;
+    BodyReader received;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -86,18 +104,23 @@ int CWebAccess::postForm(const std::string& url, const std::string& body, std::s
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    if (abort_ != nullptr) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkAbort);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, abort_);
+    }
 
     const CURLcode result = curl_easy_perform(h);
-    if (result != CURLE_OK) {
+    if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && received.capped)) {
         response = errorText[0] ? errorText : curl_easy_strerror(result);
         return kTransportErrorBase - static_cast<int>(result);
     }
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status == 0)
         return kNoStatus;
+    response = std::move(received.text);
     if (status != 200)
         return static_cast<int>(status);
-    response = std::move(received);
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace Engine {
@@ -18,10 +20,16 @@ public:
 
     void setConnectTimeoutMs(long ms) { connectTimeoutMs_ = ms; }
     void setRequestTimeoutMs(long ms) { requestTimeoutMs_ = ms; }
+    // While the flag is set, a post in progress is cut short (a transport error).
+    void setAbortFlag(const std::atomic<bool>* abort) { abort_ = abort; }
+
+    // At most this much of a response body is read.
+    static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 
     // POSTs body as application/x-www-form-urlencoded to an http or https URL;
     // port applies to an http URL that names none. Returns 1 for status 200
-    // (response gets the body), the status code for any other status, kNotSent
+    // (response gets the body), the status code for any other status (with
+    // its body), kNotSent
     // when the request could not be made, kNoStatus when no status came back,
     // and a transport error value (response gets its message) otherwise.
     int postForm(const std::string& url, const std::string& body, std::string& response,
@@ -30,6 +38,7 @@ public:
 private:
     long connectTimeoutMs_ = 10000;
     long requestTimeoutMs_ = 30000;
+    const std::atomic<bool>* abort_ = nullptr;
 };
 
 } // namespace Engine

@@ -8,6 +8,7 @@
 #include "engine/IncomingHandling.h"
 #include "engine/MessageQueue.h"
 #include "engine/PortEntry.h"
+#include "engine/ReceivedText.h"
 #include "engine/codec/AtCommandSender.h"
 #include "engine/codec/AtCommands.h"
 #include "engine/codec/PduCodec.h"
@@ -47,37 +48,21 @@ std::size_t findErrorResult(std::string_view received) {
     return std::string_view::npos;
 }
 
-enum class Answer { None, Expected, Error };
+enum class AnswerKind { None, Expected, Error };
+
+struct Answer {
+    AnswerKind kind = AnswerKind::None;
+    std::size_t end = 0; // just past the answer
+};
 
 Answer classifyAnswer(std::string_view received, std::string_view expected) {
     const std::size_t expectedAt = received.find(expected);
     const std::size_t errorAt = findErrorResult(received);
     if (expectedAt == std::string_view::npos && errorAt == std::string_view::npos)
-        return Answer::None;
-    return expectedAt < errorAt ? Answer::Expected : Answer::Error;
-}
-
-// True when the text holds at least one "+CMT:" or "+CDS:" notice and ends
-// on a line end right after a complete notice, so nothing is cut if it is
-// handled now.
-bool holdsCompleteNotices(std::string_view received) {
-    constexpr std::string_view kLineEnd = "\r\n";
-    if (received.size() < kLineEnd.size() ||
-        received.substr(received.size() - kLineEnd.size()) != kLineEnd)
-        return false;
-    const std::size_t deliver = received.rfind("\r\n+CMT:");
-    const std::size_t status = received.rfind("\r\n+CDS:");
-    std::size_t last = std::string_view::npos;
-    if (deliver != std::string_view::npos)
-        last = deliver;
-    if (status != std::string_view::npos && (last == std::string_view::npos || status > last))
-        last = status;
-    if (last == std::string_view::npos)
-        return false;
-    const std::size_t headerEnd = received.find(kLineEnd, last + kLineEnd.size());
-    if (headerEnd == std::string_view::npos)
-        return false;
-    return received.find(kLineEnd, headerEnd + kLineEnd.size()) != std::string_view::npos;
+        return {};
+    if (expectedAt < errorAt)
+        return {AnswerKind::Expected, expectedAt + expected.size()};
+    return {AnswerKind::Error, received.find("\r\n", errorAt) + 2};
 }
 
 void logCaught(const char* what, int port, const DataMag::CADOException& e) {
@@ -152,34 +137,42 @@ bool ComProcessWnd::waitForAnswer(std::string_view expected, int timeoutMs) {
     while (port_.pendingOutput() != 0 && !ending() && tickMs() < drainUntil)
         ApplicationCore::waitPumping(static_cast<unsigned>(timings_.drainStepMs));
 
-    std::string collected;
+    // What the last wait left (an unfinished notice) counts as old text here.
+    std::size_t seen = port_.peekReceived().size();
     for (;;) {
-        Answer answer = Answer::None;
+        Answer answer;
         const bool finished = port_.waitUntil(
             [&](std::string_view received) {
                 answer = classifyAnswer(received, expected);
-                return answer != Answer::None;
+                return answer.kind != AnswerKind::None;
             },
             timeoutMs);
         if (finished) {
-            collected += port_.takeReceived();
-            dispatchResponse(collected);
-            return answer == Answer::Expected;
+            handOnReceived(answer.end);
+            return answer.kind == AnswerKind::Expected;
         }
-        const std::string chunk = port_.takeReceived();
-        collected += chunk;
-        if (chunk.empty() || ending()) {
-            if (!collected.empty())
-                dispatchResponse(collected);
+        const std::size_t received = port_.peekReceived().size();
+        if (received == seen || ending()) {
+            handOnReceived(0);
             return false;
         }
+        seen = received;
     }
 }
 
+void ComProcessWnd::handOnReceived(std::size_t answerEnd) {
+    const std::string_view received = port_.peekReceived();
+    const ReceivedSplit split = splitReceived(received, answerEnd);
+    const std::string handed = port_.takeReceived(split.handUpTo, split.keepFrom);
+    if (!handed.empty())
+        dispatchResponse(handed);
+}
+
 void ComProcessWnd::dispatchResponse(const std::string& text) {
-    handleDeliverNotices(text, *this);
+    std::vector<int> indexes = handleDeliverNotices(text, *this);
     handleStatusNotices(text, *this);
-    const std::vector<int> indexes = handleListing(text, *this);
+    const std::vector<int> listed = handleListing(text, *this);
+    indexes.insert(indexes.end(), listed.begin(), listed.end());
     for (int index : indexes) {
         if (ending())
             return;
@@ -192,12 +185,10 @@ bool ComProcessWnd::initModem() {
         closePort();
         return false;
     }
-    port_.takeReceived();
     if (!commandAnswered(messageFormatCommand(kPduMode), timings_.commandMs)) {
         closePort();
         return false;
     }
-    port_.takeReceived();
     const bool answered = commandAnswered(kServiceCentreQueryCommand, timings_.commandMs) &&
                           commandAnswered(kSerialNumberQueryCommand, timings_.commandMs) &&
                           commandAnswered(listMessagesCommand(kListRead), timings_.listingMs) &&
@@ -221,7 +212,6 @@ ComProcessWnd::SendOutcome ComProcessWnd::submit(DataMag::SmsInfoData& record) {
                 return SendOutcome::CutOff;
             continue; // the remaining parts still go out
         }
-        port_.discardPending();
         if (sender_)
             sender_->sendPdu(pdu);
         if (waitForAnswer(kOkAnswer, timings_.submitMs))
@@ -284,22 +274,36 @@ void ComProcessWnd::pace(long long startMs, int interval) {
 void ComProcessWnd::idle() {
     // Replies and reports that come in meanwhile are handled at once, so the
     // window shows them live rather than after the next listing.
+    replayIncomingSpool();
     const long long until = tickMs() + timings_.idleMs;
     for (;;) {
         const long long left = until - tickMs();
-        // A false wait is the end of the idle time, an unplug or shutdown.
-        if (left <= 0 || !port_.waitUntil(holdsCompleteNotices, static_cast<int>(left)))
+        // A false wait is the end of the idle time, an unplug or shutdown;
+        // what came meanwhile stays for the next wait.
+        if (left <= 0 || !port_.waitUntil(holdsHandleableNotice, static_cast<int>(left)))
             return;
-        dispatchResponse(port_.takeReceived());
+        handOnReceived(0);
     }
 }
 
 void ComProcessWnd::handleUnreadNotices() {
     if (!port_.isOpen())
         return;
+    // A notice still arriving gets a moment to end; it exists nowhere else.
+    const auto unfinished = [](std::string_view received) {
+        return splitReceived(received).keepFrom < received.size();
+    };
+    if (unfinished(port_.peekReceived()) && !port_.deviceLost())
+        port_.waitUntil([&](std::string_view received) { return !unfinished(received); },
+                        timings_.commandMs);
     const std::string unread = port_.takeReceived();
     if (unread.empty())
         return;
+    if (unfinished(unread))
+        Common::logMessage("comport" + std::to_string(portNumber_) +
+                               ": a notice cut off at close is lost: " +
+                               unread.substr(splitReceived(unread).keepFrom),
+                           Common::LogLevelError);
     // Listed SIM messages are left alone here: they stay on the SIM for the next run.
     handleDeliverNotices(unread, *this);
     handleStatusNotices(unread, *this);

@@ -45,6 +45,9 @@ public:
     // "+CMS ERROR: n" or "+CME ERROR: n" ends the wait at once as not found.
     bool waitForAnswer(std::string_view expected, int timeoutMs);
     void dispatchResponse(const std::string& text);
+    // Hands the received text on, but for an unfinished notice after
+    // answerEnd, which stays for the next wait.
+    void handOnReceived(std::size_t answerEnd);
     // Submits the message as one PDU per part; true when a part got its OK.
     bool sendMessage(DataMag::SmsInfoData& record);
     void pollStoredMessages();

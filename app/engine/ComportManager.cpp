@@ -2,6 +2,7 @@
 
 #include "engine/ComThread.h"
 #include "engine/PortEntry.h"
+#include "engine/ReplyOutbox.h"
 
 namespace Engine {
 
@@ -65,7 +66,28 @@ bool ComportManager::requestRun(PortEntry& entry, bool run) {
     return thread->postRunRequest();
 }
 
+void ComportManager::startReplyUploader(const LinkTimings& timings) {
+    std::lock_guard lock(uploaderMutex_);
+    if (uploader_)
+        return;
+    ReplyUploader::Timings upload;
+    upload.firstRetryMs = timings.uploadFirstRetryMs;
+    upload.maxRetryMs = timings.uploadMaxRetryMs;
+    upload.requestTimeoutMs = timings.uploadRequestMs;
+    uploader_ = std::make_unique<ReplyUploader>(upload);
+}
+
+void ComportManager::wakeReplyUploader() {
+    std::lock_guard lock(uploaderMutex_);
+    if (uploader_)
+        uploader_->wake();
+}
+
 void ComportManager::stopAll() {
+    {
+        std::lock_guard lock(uploaderMutex_);
+        uploader_.reset(); // an upload in progress ends at once; its reply stays queued
+    }
     std::vector<ComThread*> running;
     {
         std::lock_guard lock(tableMutex_);

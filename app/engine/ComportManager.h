@@ -12,6 +12,7 @@ namespace Engine {
 
 class ComThread;
 class MainWindowSink;
+class ReplyUploader;
 struct PortEntry;
 
 // The table of port entries, one per configured port, and the port workers.
@@ -47,12 +48,19 @@ public:
     // meanwhile (a worker may be announcing its entry).
     void stopAll();
 
+    // The program's one reply uploader: started once, stopped by stopAll
+    // (cutting an upload short) and by the destructor.
+    void startReplyUploader(const LinkTimings& timings);
+    void wakeReplyUploader();
+
 private:
     // Guards the map and the thread list; never held while a message is sent.
     mutable std::mutex tableMutex_;
     std::map<int, std::unique_ptr<PortEntry>> entries_;
     std::vector<std::unique_ptr<ComThread>> threads_;
     std::mutex portTableLock_;
+    std::mutex uploaderMutex_;
+    std::unique_ptr<ReplyUploader> uploader_;
 };
 
 } // namespace Engine

@@ -4,6 +4,7 @@
 #include "corekit/Log.h"
 #include "engine/ComProcessWnd.h"
 #include "engine/ComThread.h"
+#include "engine/IncomingSpool.h"
 #include "engine/PortEntry.h"
 #include "engine/ReplyUpload.h"
 #include "engine/codec/AtCommands.h"
@@ -11,38 +12,134 @@
 #include "facade/ScopedStore.h"
 #include "recstore/CADOException.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <sqlite3.h>
+#include <sys/statvfs.h>
 
 namespace Engine {
 
 namespace {
 
+// The store's error, with a full disk named as such: SQLite reports a write
+// that found no space as an I/O error as often as "database or disk is full".
+std::string describeStoreFailure(const DataMag::CADOException& e, const std::string& databasePath) {
+    const int primary = static_cast<int>(e.getCode() & 0xff);
+    if (primary == SQLITE_FULL)
+        return "disk full: " + e.getDescription();
+    if (primary == SQLITE_IOERR) {
+        const std::string folder = databasePath.substr(0, databasePath.find_last_of('/') + 1);
+        struct statvfs space {};
+        if (::statvfs(folder.empty() ? "." : folder.c_str(), &space) == 0 && space.f_bavail == 0)
+            return "disk full: " + e.getDescription();
+    }
+    return e.getDescription();
+}
+
 Common::DateTime receiveTimeOf(const DecodedTime& decoded) {
     return decoded.valid ? decoded.time : Common::DateTime::invalid();
 }
 
-// Stores through a store of its own, as the pages do; false when the record
-// could not be stored.
+// Stores through a store of its own, as the pages do; false with the reason
+// in error when the record could not be stored.
 template <typename Store, typename Record>
-bool storeRecord(const Record& record, int (Store::*add)(const Record&), const char* what,
-                 int port) {
+bool storeRecord(const Record& record, int (Store::*add)(const Record&), std::string& error) {
     const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
-    if (!environment)
+    if (!environment) {
+        error = "no database configured";
         return false;
+    }
     try {
         ScopedStore<Store> store(environment->getDatabasePath(),
                                  environment->getDatabasePassword());
         if (store && ((*store).*add)(record) == 1)
             return true;
-        Common::logMessage(std::string(what) + " of comport" + std::to_string(port) +
-                               " not stored: database not available",
-                           Common::LogLevelError);
+        error = "database not available";
     } catch (const DataMag::CADOException& e) {
-        Common::logMessage(std::string(what) + " of comport" + std::to_string(port) +
-                               " not stored: " + e.getDescription(),
-                           Common::LogLevelError);
+        error = describeStoreFailure(e, environment->getDatabasePath());
     }
     return false;
+}
+
+// Records that neither the database nor the spool could take.
+struct MemoryBacklog {
+    std::mutex mutex;
+    std::vector<IncomingSpool::Record> records;
+};
+
+MemoryBacklog& memoryBacklog() {
+    static MemoryBacklog backlog;
+    return backlog;
+}
+
+void holdInMemory(const IncomingSpool::Record& record) {
+    MemoryBacklog& backlog = memoryBacklog();
+    std::lock_guard lock(backlog.mutex);
+    backlog.records.push_back(record);
+}
+
+bool storeAny(const IncomingSpool::Record& record, std::string& error) {
+    if (const auto* reply = std::get_if<DataMag::ReplyMessage>(&record))
+        return storeRecord<DataMag::ReplyMsgDataSerialize>(
+            *reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, error);
+    return storeRecord<DataMag::SmsStatusSerialize>(std::get<DataMag::SmsStatus>(record),
+                                                    &DataMag::SmsStatusSerialize::addSmsStatusData,
+                                                    error);
+}
+
+// Writes what waits in memory to the database, or else to the spool.
+void flushMemoryBacklog(const std::string& databasePath) {
+    MemoryBacklog& backlog = memoryBacklog();
+    std::vector<IncomingSpool::Record> waiting;
+    {
+        std::lock_guard lock(backlog.mutex);
+        waiting.swap(backlog.records);
+    }
+    std::size_t written = 0;
+    for (const IncomingSpool::Record& record : waiting) {
+        std::string error;
+        if (storeAny(record, error) || IncomingSpool::append(databasePath, record, error))
+            ++written;
+        else
+            holdInMemory(record);
+    }
+    if (written > 0)
+        Common::logMessage(std::to_string(written) + " received records kept in memory written",
+                           Common::LogLevelInfo);
+}
+
+bool memoryBacklogEmpty() {
+    MemoryBacklog& backlog = memoryBacklog();
+    std::lock_guard lock(backlog.mutex);
+    return backlog.records.empty();
+}
+
+// A received notice exists nowhere else: what the database does not take now
+// goes to the spool, and only when that fails too is it lost (and logged).
+template <typename Store, typename Record>
+void storeNotice(const Record& record, int (Store::*add)(const Record&), const char* what,
+                 const std::string& sender, int port) {
+    std::string error;
+    if (storeRecord<Store>(record, add, error)) {
+        replayIncomingSpool();
+        return;
+    }
+    const std::string subject =
+        std::string(what) + " from \"" + sender + "\" on comport" + std::to_string(port);
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    std::string spoolError = "no database configured";
+    if (environment && IncomingSpool::append(environment->getDatabasePath(), record, spoolError)) {
+        Common::logMessage(subject + " not stored (" + error + "); kept in the spool",
+                           Common::LogLevelWarning);
+        return;
+    }
+    // A full disk takes both: the record waits in memory for space to return.
+    holdInMemory(record);
+    Common::logMessage(subject + " not stored (" + error + ") nor spooled (" + spoolError +
+                           "); kept in memory until there is room",
+                       Common::LogLevelError);
 }
 
 void logUndecodable(const char* what, int port, const std::string& pdu) {
@@ -56,7 +153,40 @@ void logUndecodable(const char* what, int port, const std::string& pdu) {
 struct IncomingReply {
     DataMag::ReplyMessage reply;
     bool upload = false;
+    bool partial = false;  // its message still misses parts
+    bool repeated = false; // a part received before
+    std::string partKey;   // the concatenated message it belongs to
 };
+
+// SIM storage indexes of listed parts whose message is not whole yet, per
+// port and message: they leave the SIM together once the message is stored.
+class ListedParts {
+public:
+    void remember(int port, const std::string& key, int index) {
+        std::lock_guard lock(mutex_);
+        std::vector<int>& indexes = parts_[{port, key}];
+        if (std::find(indexes.begin(), indexes.end(), index) == indexes.end())
+            indexes.push_back(index);
+    }
+    std::vector<int> take(int port, const std::string& key) {
+        std::lock_guard lock(mutex_);
+        const auto found = parts_.find({port, key});
+        if (found == parts_.end())
+            return {};
+        std::vector<int> indexes = std::move(found->second);
+        parts_.erase(found);
+        return indexes;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::pair<int, std::string>, std::vector<int>> parts_;
+};
+
+ListedParts& listedParts() {
+    static ListedParts parts;
+    return parts;
+}
 
 // Decodes and builds the reply of one DELIVER PDU; nullopt when the PDU cannot
 // be decoded (it is logged).
@@ -66,6 +196,10 @@ std::optional<IncomingReply> replyFromPdu(const std::string& pdu, ComProcessWnd&
         logUndecodable("message", link.portNumber(), pdu);
         return std::nullopt;
     }
+    if (decoded.sender.empty())
+        Common::logMessage("reply without a sender on comport" + std::to_string(link.portNumber()) +
+                               ", stored with the sender empty: " + pdu,
+                           Common::LogLevelWarning);
     IncomingReply incoming;
     DataMag::ReplyMessage& reply = incoming.reply;
     reply.Mobile = decoded.sender;
@@ -76,6 +210,9 @@ std::optional<IncomingReply> replyFromPdu(const std::string& pdu, ComProcessWnd&
         reply.UserID = entry->userId();
     }
     incoming.upload = !decoded.text.empty();
+    incoming.partial = decoded.partial;
+    incoming.repeated = decoded.repeatedPart;
+    incoming.partKey = decoded.partKey;
     return incoming;
 }
 
@@ -87,9 +224,29 @@ void uploadIfWanted(const IncomingReply& incoming, ComProcessWnd& link) {
                     link);
 }
 
-bool storeReply(const DataMag::ReplyMessage& reply, int port) {
-    return storeRecord<DataMag::ReplyMsgDataSerialize>(
-        reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, "reply", port);
+// A listed reply that cannot be stored stays on the SIM, so it is not spooled.
+bool storeListedReply(const DataMag::ReplyMessage& reply, int port) {
+    std::string error;
+    if (storeRecord<DataMag::ReplyMsgDataSerialize>(
+            reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, error)) {
+        replayIncomingSpool();
+        return true;
+    }
+    Common::logMessage("listed reply from \"" + reply.Mobile + "\" of comport" +
+                           std::to_string(port) + " not stored, left on the SIM: " + error,
+                       Common::LogLevelError);
+    return false;
+}
+
+void storeReply(const DataMag::ReplyMessage& reply, int port) {
+    storeNotice<DataMag::ReplyMsgDataSerialize>(
+        reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, "reply", reply.Mobile, port);
+}
+
+// The one place a received status report is stored.
+void storeStatusReport(const DataMag::SmsStatus& status, int port) {
+    storeNotice<DataMag::SmsStatusSerialize>(status, &DataMag::SmsStatusSerialize::addSmsStatusData,
+                                             "status report", status.Mobile, port);
 }
 
 // The storage index between the marker and the first ",", blanks allowed in front.
@@ -112,11 +269,33 @@ std::optional<int> listingIndex(const std::string& header) {
 
 } // namespace
 
+void replayIncomingSpool() {
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    if (!environment)
+        return;
+    if (!memoryBacklogEmpty())
+        flushMemoryBacklog(environment->getDatabasePath());
+    if (!IncomingSpool::holdsRecords(environment->getDatabasePath()))
+        return;
+    try {
+        const int stored = IncomingSpool::replay(environment->getDatabasePath(),
+                                                 environment->getDatabasePassword());
+        if (stored > 0)
+            Common::logMessage(std::to_string(stored) + " spooled records stored",
+                               Common::LogLevelInfo);
+    } catch (const DataMag::CADOException& e) {
+        Common::logMessage("spooled records not stored yet: " +
+                               describeStoreFailure(e, environment->getDatabasePath()),
+                           Common::LogLevelWarning);
+    }
+}
+
 std::string markReplyText(const std::string& decodedText) {
     return decodedText.empty() ? std::string(kIncompleteReplyText) : decodedText;
 }
 
-void handleDeliverNotices(const std::string& text, ComProcessWnd& link) {
+std::vector<int> handleDeliverNotices(const std::string& text, ComProcessWnd& link) {
+    std::vector<int> deletable;
     for (const ResponseEntry& entry : extractEntries(text, kDeliverMarker)) {
         if (!entry.terminated)
             continue;
@@ -129,7 +308,14 @@ void handleDeliverNotices(const std::string& text, ComProcessWnd& link) {
             thread->postReply(incoming->reply);
         storeReply(incoming->reply, link.portNumber());
         uploadIfWanted(*incoming, link);
+        // The last part came routed: the listed ones of its message may go now.
+        if (!incoming->partial && !incoming->partKey.empty()) {
+            const std::vector<int> listed =
+                listedParts().take(link.portNumber(), incoming->partKey);
+            deletable.insert(deletable.end(), listed.begin(), listed.end());
+        }
     }
+    return deletable;
 }
 
 void handleStatusNotices(const std::string& text, ComProcessWnd& link) {
@@ -147,9 +333,7 @@ void handleStatusNotices(const std::string& text, ComProcessWnd& link) {
         status.ReceiveTime = receiveTimeOf(decoded.time);
         if (ComThread* thread = link.thread())
             thread->postStatusReport(status);
-        storeRecord<DataMag::SmsStatusSerialize>(status,
-                                                 &DataMag::SmsStatusSerialize::addSmsStatusData,
-                                                 "status report", link.portNumber());
+        storeStatusReport(status, link.portNumber());
     }
 }
 
@@ -166,11 +350,24 @@ std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
             deletable.push_back(*index);
             continue;
         }
+        // A part stays on the SIM until its whole message is stored; listed
+        // again, it is known and stores nothing twice.
+        if (incoming->partial) {
+            if (!incoming->repeated)
+                storeListedReply(incoming->reply, link.portNumber());
+            listedParts().remember(link.portNumber(), incoming->partKey, *index);
+            continue;
+        }
         // One that cannot be stored stays on the SIM and is uploaded when the
         // next listing stores it, so the service does not get it twice.
-        if (storeReply(incoming->reply, link.portNumber())) {
+        if (storeListedReply(incoming->reply, link.portNumber())) {
             uploadIfWanted(*incoming, link);
             deletable.push_back(*index);
+            if (!incoming->partKey.empty()) {
+                const std::vector<int> listed =
+                    listedParts().take(link.portNumber(), incoming->partKey);
+                deletable.insert(deletable.end(), listed.begin(), listed.end());
+            }
         }
     }
     return deletable;

@@ -11,17 +11,23 @@ class ComProcessWnd;
 // message still waiting for the others, or an empty message.
 inline constexpr const char* kIncompleteReplyText = "接收到长短信，或空短信";
 
+// Stores what waits in the spool beside the database, once it takes writes
+// again; a failure is logged and the records stay spooled.
+void replayIncomingSpool();
+
 // The reply text for a decoded text: the text itself, or the placeholder.
 std::string markReplyText(const std::string& decodedText);
 
 // Every "+CMT:" entry of a response: uploaded when it has text, posted to the
-// main window, stored as a reply of the link's port.
-void handleDeliverNotices(const std::string& text, ComProcessWnd& link);
+// main window, stored as a reply of the link's port. Returns the storage
+// indexes of listed parts whose message such an entry completed.
+std::vector<int> handleDeliverNotices(const std::string& text, ComProcessWnd& link);
 // Every "+CDS:" entry: posted and stored as a status report.
 void handleStatusNotices(const std::string& text, ComProcessWnd& link);
 // Every "+CMGL:" entry: stored (and uploaded) but not posted. Returns the
 // storage indexes, in listing order, of the messages that may leave the SIM:
-// those stored, and those that cannot be decoded (their PDU is logged).
+// those stored, and those that cannot be decoded (their PDU is logged). A
+// part of a long message leaves only with the rest of its message.
 std::vector<int> handleListing(const std::string& text, ComProcessWnd& link);
 
 } // namespace Engine

@@ -14,6 +14,11 @@ struct LinkTimings {
     int pacingStepMs = 20;  // steps of the pacing wait
     int drainStepMs = 10;   // steps while output is still being transmitted
     int hourMs = 3600000;   // a port's speed is messages per this long
+    // The reply uploader: the pause after a failed upload doubles from the
+    // first value up to the second; the third bounds one request.
+    int uploadFirstRetryMs = 30000;
+    int uploadMaxRetryMs = 3600000;
+    int uploadRequestMs = 30000;
 };
 
 } // namespace Engine

@@ -3,10 +3,14 @@
 #include "GlobalEvn.h"
 #include "corekit/Log.h"
 #include "engine/ComportManager.h"
+#include "engine/IncomingHandling.h"
+#include "engine/PartialPartsTable.h"
 #include "engine/PortEntry.h"
+#include "engine/codec/ConcatenationStore.h"
 #include "facade/ScopedStore.h"
 #include "recstore/CADOException.h"
 
+#include <memory>
 #include <vector>
 
 namespace Engine {
@@ -55,6 +59,13 @@ int startPortWorkers(MainWindowSink* notifyWindow, const LinkTimings& timings) {
     ComportManager* manager = ComportManager::getSingletonPtr();
     if (!manager)
         return 0;
+    // What a former run could not write to the database goes in first, and
+    // the replies it left in the outbox go out again.
+    replayIncomingSpool();
+    if (const GlobalEvn* environment = GlobalEvn::getSingletonPtr())
+        ConcatenationStore::instance().attachArchive(std::make_shared<PartialPartsTable>(
+            environment->getDatabasePath(), environment->getDatabasePassword()));
+    manager->startReplyUploader(timings);
     const std::size_t count = manager->entries().size();
     for (std::size_t i = 0; i < count; ++i)
         manager->startThread(notifyWindow, timings);

@@ -2,10 +2,10 @@
 
 #include "corekit/Log.h"
 #include "engine/AnsiCodePage.h"
-#include "engine/CWebAccess.h"
 #include "engine/ComProcessWnd.h"
 #include "engine/ComportManager.h"
 #include "engine/PortEntry.h"
+#include "engine/ReplyOutbox.h"
 #include "facade/SystemSettingOp.h"
 #include "recstore/CADOException.h"
 
@@ -24,7 +24,9 @@ std::string encodedField(const std::string& utf8) {
     return urlEncodeBytes(toAnsiCodePage(utf8));
 }
 
-std::string setting(const char* name) {
+} // namespace
+
+std::string replyUploadSetting(const char* name) {
     SystemSettingOp* settings = SystemSettingOp::getSingletonPtr();
     if (!settings)
         return {};
@@ -37,8 +39,6 @@ std::string setting(const char* name) {
         return {};
     }
 }
-
-} // namespace
 
 std::string urlEncodeBytes(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -85,25 +85,20 @@ void uploadReply(const std::string& sender, const std::string& replyText,
     const PortEntry* entry = manager ? manager->findPortEntry(link.portNumber()) : nullptr;
     if (!entry)
         return;
-    const std::string userId = entry->userId();
-    if (userId.empty())
+    OutboxEntry queued;
+    queued.portUserId = entry->userId();
+    if (queued.portUserId.empty())
         return;
-    const std::string url = setting(kReplyUploadUrlSetting);
-    if (url.empty())
+    if (replyUploadSetting(kReplyUploadUrlSetting).empty())
         return;
-    const std::string body = buildReplyForm(setting(kReplyUploadKeySetting), sender,
-                                            entry->mobileNo(), userId, time, replyText);
-    CWebAccess web;
-    std::string response;
-    const int result = web.postForm(url, body, response, 80);
-    if (result == 1)
-        return;
-    // The body holds the key, so only the outcome is logged.
-    std::string line = "reply upload of comport" + std::to_string(link.portNumber()) +
-                       " failed: result " + std::to_string(result);
-    if (result <= CWebAccess::kTransportErrorBase)
-        line += " (" + response + ")";
-    Common::logMessage(line, Common::LogLevelWarning);
+    queued.port = link.portNumber();
+    queued.sender = sender;
+    queued.text = replyText;
+    queued.receiveTime = time;
+    queued.portMobileNo = entry->mobileNo();
+    // Sent by the program's uploader thread: the link never waits for the service.
+    if (ReplyOutbox::enqueue(queued))
+        manager->wakeReplyUploader();
 }
 
 } // namespace Engine

@@ -13,6 +13,9 @@ class ComProcessWnd;
 inline constexpr const char* kReplyUploadUrlSetting = "ReplyUploadUrl";
 inline constexpr const char* kReplyUploadKeySetting = "ReplyUploadKey";
 
+// A setting of the service ("" when it cannot be read; that is logged).
+std::string replyUploadSetting(const char* name);
+
 // Form encoding of bytes: blank to "+", - . _ 0-9 A-Z a-z as they are, every
 // other byte as %XX with upper-case hex digits.
 std::string urlEncodeBytes(std::string_view bytes);
@@ -26,9 +29,9 @@ std::string buildReplyForm(const std::string& key, const std::string& sender,
                            const std::string& portMobileNo, const std::string& portUserId,
                            const Common::DateTime& time, const std::string& replyText);
 
-// Posts one received reply of the link's port to the reply-collection
-// service; nothing is sent when the port has no user id or no URL is set.
-// Returns when the attempt has ended; its outcome changes nothing.
+// Queues one received reply of the link's port for the reply-collection
+// service; nothing is queued when the port has no user id or no URL is set.
+// The program's uploader thread sends it and retries until it is accepted.
 void uploadReply(const std::string& sender, const std::string& replyText,
                  const Common::DateTime& time, const ComProcessWnd& link);
 

@@ -5,6 +5,7 @@
 #include "facade/SystemSettingOp.h"
 #include "recstore/CADOException.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -183,7 +184,9 @@ SerialPort::OpenResult SerialPort::openDevice(const std::string& path, int bitRa
                            Common::LogLevelWarning);
         return OpenResult::Failed;
     }
-    ::tcflush(fd, TCIOFLUSH);
+    // Only output is dropped: what the modem sent before the open, such as a
+    // routed reply, is input the first wait hands on.
+    ::tcflush(fd, TCOFLUSH);
     fd_ = fd;
     path_ = path;
     return OpenResult::Opened;
@@ -299,6 +302,17 @@ void SerialPort::readAvailable() {
 std::string SerialPort::takeReceived() {
     readAvailable();
     return std::exchange(received_, std::string());
+}
+
+std::string_view SerialPort::peekReceived() {
+    readAvailable();
+    return received_;
+}
+
+std::string SerialPort::takeReceived(std::size_t count, std::size_t keepFrom) {
+    std::string taken = received_.substr(0, count);
+    received_.erase(0, std::min(keepFrom, count));
+    return taken;
 }
 
 void SerialPort::discardPending() {

@@ -49,6 +49,13 @@ public:
     bool waitUntil(const std::function<bool(std::string_view received)>& match, int timeoutMs);
     // All bytes received and not yet taken, one character per byte.
     std::string takeReceived();
+    // Reads what the device has and returns every byte not yet taken; the
+    // view lasts until the next read or take.
+    std::string_view peekReceived();
+    // Returns the first count received bytes and keeps those from keepFrom
+    // (at most count) on for the next wait, so a notice that is still
+    // arriving is not cut in two.
+    std::string takeReceived(std::size_t count, std::size_t keepFrom);
     // Drops whatever input is pending.
     void discardPending();
 

@@ -2,6 +2,7 @@
 
 #include "DatabaseFile.h"
 #include "recstore/ComportDataSerialize.h"
+#include "recstore/IncomingSchema.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
 #include "recstore/SmsDataSerialize.h"
@@ -45,10 +46,12 @@ void DataManager::releaseDataSerialize(DataSerialize* store) {
 }
 
 void ensureDatabase(const std::string& databasePath) {
+    ensureWritablePlace(databasePath);
     if (DatabaseFile::exists(databasePath))
         DatabaseFile::verify(databasePath);
     else
         DatabaseFile::create(databasePath);
+    ensureWritable(databasePath); // also makes the receive path's tables
 }
 
 } // namespace DataMag

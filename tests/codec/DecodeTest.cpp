@@ -50,9 +50,10 @@ TEST(DecodeDeliver, EightBitOctetsAreCodePointsUpTo255) {
     EXPECT_EQ(result.time.time.toString(), "2024-05-06 07:08:09");
 }
 
-TEST(DecodeDeliver, Ucs2TextEndsBeforeUnit0000) {
+TEST(DecodeDeliver, NulCharacterIsLeftOutAndTheTextAfterItKept) {
     Engine::ConcatenationStore store;
-    EXPECT_EQ(decode(deliverPdu(kSender, "08", "06004100000042"), store).text, "A");
+    EXPECT_EQ(decode(deliverPdu(kSender, "08", "06004100000042"), store).text, "AB");
+    EXPECT_EQ(decode(deliverPdu(kSender, "04", "03410042"), store).text, "AB");
     // Class bits do not change the alphabet: 0x19 is UCS-2 too.
     EXPECT_EQ(decode(deliverPdu(kSender, "19", "044F60597D"), store).text, "\u4F60\u597D");
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -158,6 +159,22 @@ TEST(LogFile, AlsoWritesToTheJournalStreamWithThePriority) {
     EXPECT_NE(std::string::npos, lines.find("<6>")) << lines;
     // The file keeps every entry as before.
     EXPECT_NE(std::string::npos, readAll(folder + "/file.log").find("port 3 opened"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LogFile, PlantedSymlinkInThePlaceOfTheLogIsNotFollowed) {
+    std::string folder = (std::filesystem::temp_directory_path() / "corekit-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(folder.data()));
+    const std::string target = folder + "/elsewhere";
+    { std::ofstream(target) << "untouched\n"; }
+    std::filesystem::create_symlink(target, folder + "/test.log");
+    {
+        Common::Log log(true, folder + "/test.log");
+        Common::logMessage("must not land in the link's target");
+    }
+    std::ifstream in(target);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "untouched\n");
     std::filesystem::remove_all(folder);
 }
 

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <future>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -73,6 +75,41 @@ TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
     }
     EXPECT_EQ(sent, 10);
     EXPECT_EQ(bound, 2);
+}
+
+// Run by a user who may read the database and its folder but write neither.
+TEST_F(DaemonTest, ReadOnlyDatabaseIsRefusedAtStartWithTheReason) {
+#ifndef OSTREL_SMSD_PATH
+    FAIL() << "ostrel-smsd is not built";
+#else
+    ASSERT_EQ(::geteuid(), 0u) << "the test drops to an unprivileged user";
+    ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(databasePath().c_str(), 0644), 0);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        if (::chdir("/") != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(99);
+        const std::string db = databasePath();
+        ::execl(OSTREL_SMSD_PATH, OSTREL_SMSD_PATH, "--db", db.c_str(), nullptr);
+        ::_exit(98);
+    }
+    ::close(out[1]);
+    std::string errors;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        errors.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    EXPECT_NE(errors.find("read-only"), std::string::npos) << errors;
+#endif
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "engine/IncomingHandling.h"
 #include "modemsim/PduBuilder.h"
 
+#include <thread>
+
 namespace {
 
 using Engine::WM_REPLY_RECEIVED;
@@ -34,6 +36,15 @@ protected:
         run(3);
         EXPECT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s));
         return modem;
+    }
+
+    bool waitForLog(const std::string& text) const {
+        for (int i = 0; i < 300; ++i) {
+            if (logText().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
     }
 
     void waitForReplies(std::size_t count) {
@@ -209,13 +220,15 @@ TEST_P(UploadOutcomeTest, ReplyIsStoredWhateverTheUploadDoes) {
     modem.injectDeliver(ModemSim::buildDeliverPdu(deliverFrom("8613912345678"), "a b"));
     waitForReplies(1);
     EXPECT_EQ(table("SELECT Message, UserID FROM ReceiveMsgData"), (Table{{"a b", c.userId}}));
-    EXPECT_EQ(server_.requests().size(), c.requests);
+    // The upload runs on the uploader thread, after the reply is stored.
     if (c.requests == 1) {
+        ASSERT_TRUE(server_.waitForRequests(1, 30s));
         EXPECT_NE(server_.requests()[0].body.find("&message=a+b"), std::string::npos);
     }
     if (c.status == 0 || c.status == 500) {
-        EXPECT_NE(logText().find("reply upload of comport3 failed"), std::string::npos);
+        EXPECT_TRUE(waitForLog("reply upload of comport3 failed"));
     }
+    EXPECT_EQ(server_.requests().size(), c.requests);
     EXPECT_EQ(logText().find(kKey), std::string::npos);
 }
 

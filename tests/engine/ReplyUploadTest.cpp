@@ -6,8 +6,11 @@
 #include "engine/AnsiCodePage.h"
 #include "engine/CWebAccess.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -69,6 +72,28 @@ TEST_F(WebAccessTest, PostsTheFormAndReportsTheStatus) {
     EXPECT_EQ(requests[0].body, "a=1&b=2");
     EXPECT_NE(requests[0].headers.find("Content-Type: application/x-www-form-urlencoded"),
               std::string::npos);
+}
+
+TEST_F(WebAccessTest, OnlyTheFirst64KiBOfAnAnswerAreReadAndAStopCutsAHangShort) {
+    TestHttpServer server;
+    Engine::CWebAccess web;
+    std::string response;
+    server.setResponse(200, std::string(200 * 1024, 'b'));
+    EXPECT_EQ(web.postForm(server.url("/big"), "a=1", response), 1);
+    EXPECT_EQ(response.size(), Engine::CWebAccess::kMaxBodyBytes);
+
+    server.holdAnswers(true);
+    std::atomic<bool> stop{false};
+    web.setAbortFlag(&stop);
+    web.setRequestTimeoutMs(600000);
+    std::thread stopper([&] {
+        server.waitForRequests(2, 30s);
+        stop.store(true);
+    });
+    EXPECT_LE(web.postForm(server.url("/hang"), "a=1", response),
+              Engine::CWebAccess::kTransportErrorBase);
+    stopper.join();
+    server.holdAnswers(false);
 }
 
 TEST_F(WebAccessTest, PortArgumentAppliesWhenTheUrlNamesNone) {

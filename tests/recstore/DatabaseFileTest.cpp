@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DataMag;
 using RecstoreTest::TempFolder;
@@ -85,6 +86,26 @@ TEST(DatabaseFile, NewFileIsPrivateAndHoldsTablesAndPrefixes) {
               settings.getItemValue("ChinaTelicom"));
     EXPECT_EQ("130,131,132,145,146,155,156,166,167,171,175,176,185,186,196",
               settings.getItemValue("ChinaUnicom"));
+}
+
+// A link planted in a shared folder must not send the program's writes elsewhere.
+TEST(DatabaseFile, SymlinkOwnedByAnotherUserIsRefused) {
+    TempFolder folder;
+    const std::string real = (folder.path() / "real.db").string();
+    ensureDatabase(real);
+    const std::string link = (folder.path() / "OstrelData.db").string();
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    ensureDatabase(link); // the user's own link is fine
+    ASSERT_EQ(::geteuid(), 0u) << "the link is given to another user";
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    try {
+        ensureDatabase(link);
+        FAIL() << "a link owned by another user was followed";
+    } catch (const CADOException& e) {
+        EXPECT_NE(std::string(e.getDescription()).find("symbolic link owned by another user"),
+                  std::string::npos)
+            << e.getDescription();
+    }
 }
 
 TEST(DatabaseFile, ExistingDatabaseIsLeftByteForByte) {

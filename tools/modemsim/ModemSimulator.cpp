@@ -177,6 +177,16 @@ void ModemSimulator::setStatusReportAfterSubmit(std::optional<int> statusOctet) 
     reportStatus_ = statusOctet;
 }
 
+void ModemSimulator::setReplyAfterSubmit(bool on) {
+    std::lock_guard lock(mutex_);
+    replyAfterSubmit_ = on;
+}
+
+void ModemSimulator::setLinePace(int bitsPerSecond) {
+    std::lock_guard lock(mutex_);
+    linePace_ = bitsPerSecond > 0 ? bitsPerSecond : 0;
+}
+
 void ModemSimulator::refusePrompts(int count, std::string answer) {
     std::lock_guard lock(mutex_);
     promptFailure_ = {count, std::move(answer)};
@@ -648,11 +658,24 @@ std::string ModemSimulator::submitAnswer(const std::string& pdu) {
             unsolicited_.push_back("\r\n+CDS: " + std::to_string(tpduLength(reportPdu)) + "\r\n" +
                                    reportPdu + "\r\n");
         }
+        if (replyAfterSubmit_)
+            queueReplyTo(submit);
     }
     if (listener) {
         listener(pdu, reference);
     }
     return framed("+CMGS: " + std::to_string(reference)) + kOk;
+}
+
+// Called with mutex_ held: a numbered reply from the submit's destination,
+// queued to go out right behind the submit's answer.
+void ModemSimulator::queueReplyTo(const SubmitPdu& submit) {
+    DeliverParams reply;
+    reply.sender = submit.destination;
+    reply.senderType = submit.destinationType;
+    reply.time = now();
+    const std::string pdu = buildDeliverPdu(reply, "reply " + std::to_string(++replyCount_));
+    unsolicited_.push_back("\r\n+CMT: ," + std::to_string(tpduLength(pdu)) + "\r\n" + pdu + "\r\n");
 }
 
 void ModemSimulator::answer(const std::string& text) {
@@ -711,9 +734,38 @@ void ModemSimulator::flushUnsolicited() {
 }
 
 void ModemSimulator::writeOut(const std::string& bytes) {
+    int pace = 0;
+    {
+        std::lock_guard lock(mutex_);
+        pace = linePace_;
+    }
+    if (pace > 0) {
+        writePaced(bytes, pace);
+    } else {
+        writeAll(bytes.data(), bytes.size());
+    }
+}
+
+// Small slices, each after the time the bytes before it take on the line, so
+// the program sees text trickle in as from a real serial modem.
+void ModemSimulator::writePaced(const std::string& bytes, int bitsPerSecond) {
+    constexpr std::size_t kSlice = 8;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t done = 0; done < bytes.size() && pty_->isOpen(); done += kSlice) {
+        const auto due = start + std::chrono::microseconds(static_cast<long long>(done) * 10 *
+                                                           1000000 / bitsPerSecond);
+        std::this_thread::sleep_until(due);
+        writeAll(bytes.data() + done, std::min(kSlice, bytes.size() - done));
+        if (interrupted()) {
+            return;
+        }
+    }
+}
+
+void ModemSimulator::writeAll(const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < bytes.size() && pty_->isOpen()) {
-        const ssize_t written = ::write(pty_->masterFd(), bytes.data() + done, bytes.size() - done);
+    while (done < size && pty_->isOpen()) {
+        const ssize_t written = ::write(pty_->masterFd(), data + done, size - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
             continue;

@@ -18,6 +18,7 @@
 namespace ModemSim {
 
 class PseudoTerminal;
+struct SubmitPdu;
 
 // One message held in the simulated SIM. stat follows AT+CMGL: 0 received
 // unread, 1 received read.
@@ -67,6 +68,13 @@ public:
     // After each accepted submit, send "+CDS: <len>" with a status report for
     // it carrying this TP-Status octet; nullopt switches it off.
     void setStatusReportAfterSubmit(std::optional<int> statusOctet);
+    // After each accepted submit, send "+CMT: ,<len>" with a reply from the
+    // submit's destination right behind the OK; off by default.
+    void setReplyAfterSubmit(bool on);
+    // 0: output goes out as fast as the program reads it. Otherwise every
+    // byte to the program takes as long as it would on a line at this bit
+    // rate (10 bits a byte), so a read can end in the middle of a notice.
+    void setLinePace(int bitsPerSecond);
     // The next count "AT+CMGS=<n>" get answer (e.g. "ERROR" or
     // "+CMS ERROR: 500") instead of the prompt.
     void refusePrompts(int count, std::string answer = "ERROR");
@@ -139,6 +147,9 @@ private:
     bool interrupted();
     void flushUnsolicited();
     void writeOut(const std::string& bytes);
+    void writeAll(const char* data, std::size_t size);
+    void writePaced(const std::string& bytes, int bitsPerSecond);
+    void queueReplyTo(const SubmitPdu& submit);
     void queueUnsolicited(std::string bytes);
     std::string garbage();
     std::string mismatchNoise();
@@ -165,6 +176,9 @@ private:
     int requiredBaud_ = 0;
     BaudMismatch onMismatch_ = BaudMismatch::Silent;
     std::optional<int> reportStatus_;
+    bool replyAfterSubmit_ = false;
+    int replyCount_ = 0;
+    int linePace_ = 0;
     Failure promptFailure_;
     Failure submitFailure_;
     bool failFirstParts_ = false;

@@ -22,12 +22,15 @@ struct Options {
     int injectEverySeconds = 0;
     int requiredBaud = 0;
     bool garbage = false;
+    bool replyAfterSubmit = false;
+    int linePace = 0;
 };
 
 void usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
-        "                [--required-baud BAUD] [--garbage]\n"
+        "                [--required-baud BAUD] [--garbage] [--reply-after-submit]\n"
+        "                [--line-pace BAUD]\n"
         "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n"
         "\n"
         "  --link PATH             also make a symlink to the device at PATH\n"
@@ -37,6 +40,10 @@ void usage(std::FILE* out) {
         "  --inject-every SECONDS  send a +CMT reply every SECONDS\n"
         "  --required-baud BAUD    answer only while the line is set to BAUD bit/s\n"
         "  --garbage               put noise before every answer\n"
+        "  --reply-after-submit    send a +CMT reply from the destination right\n"
+        "                          behind the OK of each accepted submit\n"
+        "  --line-pace BAUD        write to the program no faster than a line\n"
+        "                          at BAUD bit/s would carry it\n"
         "  -h, --help              print these options and exit\n"
         "  --version               print the version and exit\n",
         out);
@@ -89,6 +96,12 @@ std::optional<Options> parse(int argc, char** argv) {
             options.cdsStatus = status.value_or(0);
             if (status) {
                 ++i;
+            }
+        } else if (arg == "--reply-after-submit") {
+            options.replyAfterSubmit = true;
+        } else if (arg == "--line-pace") {
+            if (!needNumber(options.linePace)) {
+                return std::nullopt;
             }
         } else if (arg == "--garbage") {
             options.garbage = true;
@@ -144,6 +157,8 @@ int main(int argc, char** argv) {
         modem.setStatusReportAfterSubmit(options->cdsStatus);
         modem.setRequiredBaud(options->requiredBaud);
         modem.setGarbage(options->garbage);
+        modem.setReplyAfterSubmit(options->replyAfterSubmit);
+        modem.setLinePace(options->linePace);
         modem.setPduListener([](const std::string& pdu, int reference) {
             std::fprintf(stderr, "accepted +CMGS: %d %s\n", reference, pdu.c_str());
         });

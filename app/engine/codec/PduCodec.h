@@ -35,10 +35,12 @@ struct ResponseEntry {
 // are empty: the caller stores nothing for it.
 struct DeliverResult {
     bool undecodable = false;
-    std::string sender;   // address digits after normaliseNumber
-    std::string text;     // empty while a concatenated message misses parts
-    DecodedTime time;     // the service-centre time stamp
-    bool partial = false; // a part of a concatenated message that is not complete yet
+    std::string sender;        // address digits after normaliseNumber
+    std::string text;          // empty while a concatenated message misses parts
+    DecodedTime time;          // the service-centre time stamp
+    bool partial = false;      // a part of a concatenated message that is not complete yet
+    std::string partKey;       // the concatenated message it belongs to, else ""
+    bool repeatedPart = false; // a part that was received before
 };
 
 // A received SMS-STATUS-REPORT; undecodable as for DeliverResult.

@@ -76,6 +76,8 @@ DeliverResult decodeDeliverPdu(std::string_view pdu, ConcatenationStore& store,
     result.sender = normaliseNumber(sender);
     result.text = std::move(text.text);
     result.partial = !text.complete;
+    result.partKey = std::move(text.key);
+    result.repeatedPart = text.repeated;
     result.time = stampToTime(stamp);
     return result;
 }

@@ -97,17 +97,20 @@ std::string decodeBodyText(Alphabet alphabet, std::string_view body) {
         for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
             const auto unit = static_cast<char16_t>((static_cast<std::uint8_t>(body[i]) << 8) |
                                                     static_cast<std::uint8_t>(body[i + 1]));
-            if (unit == 0)
-                break;
-            units.push_back(unit);
+            // A NUL would end the text for every reader further on, so it is
+            // left out and the characters after it are kept.
+            if (unit != 0)
+                units.push_back(unit);
         }
         return utf16ToUtf8(units);
     }
     case Alphabet::EightBit: {
         std::string text;
         text.reserve(body.size() * 2);
-        for (char c : body)
-            appendUtf8(text, static_cast<std::uint8_t>(c));
+        for (char c : body) {
+            if (c != '\0')
+                appendUtf8(text, static_cast<std::uint8_t>(c));
+        }
         return text;
     }
     }

@@ -2,7 +2,10 @@
 
 #include "corekit/DateTime.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -52,9 +55,16 @@ Log::Log(bool enabled, std::string path, LogRotation rotation)
 void Log::openFile() {
     // Entries can hold customers' numbers and message texts (an undecodable
     // PDU), so a new log is readable by its owner only, like the database.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // A symbolic link planted in its place is not followed: the program may
+    // run in a folder that others can write to.
+    const int fd =
+        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        std::fprintf(stderr, "log file %s cannot be opened: %s\n", path_.c_str(),
+                     error == ELOOP ? "it is a symbolic link" : std::strerror(error));
         return;
+    }
     struct stat st {};
     size_ = ::fstat(fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
     file_.reset(::fdopen(fd, "a"));
