@@ -177,6 +177,7 @@ bool ComProcessWnd::waitForAnswer(std::string_view expected, int timeoutMs) {
 }
 
 void ComProcessWnd::dispatchResponse(const std::string& text) {
+    simListing_.noteReceived(text);
     handleDeliverNotices(text, *this);
     handleStatusNotices(text, *this);
     const std::vector<int> indexes = handleListing(text, *this);
@@ -237,6 +238,10 @@ bool ComProcessWnd::sendMessage(DataMag::SmsInfoData& record) {
 }
 
 void ComProcessWnd::pollStoredMessages() {
+    if (!simListing_.due())
+        return;
+    // Reset first: a "+CMTI" during the listing asks for the next one.
+    simListing_.listed();
     commandAnswered(listMessagesCommand(kListUnread), timings_.listingMs);
     if (!ending())
         commandAnswered(listMessagesCommand(kListRead), timings_.listingMs);
@@ -317,11 +322,14 @@ void ComProcessWnd::runSendLoop() {
     sender_ = std::make_unique<AtCommandSender>(port_);
     // Set before initialising, so a stop request during initialisation counts.
     running_ = true;
+    simListing_ = SimListing(SimListing::everyMessagesFromSettings());
     if (!initModem()) {
         if (port_.deviceLost())
             reportLostDevice();
         return;
     }
+    // The initialisation has listed the SIM.
+    simListing_.listed();
     while (running_ && !ending()) {
         const long long start = tickMs();
         const int interval = intervalMs();
@@ -330,9 +338,11 @@ void ComProcessWnd::runSendLoop() {
             const SendOutcome outcome = submit(record);
             // A send cut off by an unplug or by shutdown is recorded as failed.
             recordOutcome(record, outcome == SendOutcome::Sent);
+            simListing_.messageHandled();
             pace(start, interval);
         } else {
             idle();
+            simListing_.idled();
         }
         if (ending())
             break;
