@@ -54,9 +54,8 @@ TEST_P(SimListingEveryTest, SendingListsOncePerSettingMessages) {
     startWorkers();
     run(5);
     waitForResults(7);
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s, c.listingsForSevenMessages));
     // The link is now in its idle wait: the count is final until it ends.
-    ASSERT_TRUE(modem.waitForAcceptedPdus(7, 30s));
-    settle(5);
     EXPECT_EQ(listings(modem), c.listingsForSevenMessages);
 }
 
@@ -71,8 +70,8 @@ TEST_F(SimListingTest, MessageStoredWhileThePortWasClosedIsReadAtStart) {
     modem.storeSimMessage(deliver("while closed"), 0);
     startWorkers();
     run(5);
+    // Deleted once stored.
     ASSERT_TRUE(modem.waitForCommand("AT+CMGD=1", 30s));
-    settle(5);
     EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData"), (Table{{"while closed"}}));
     EXPECT_EQ(listings(modem), 1u);
 }
@@ -88,7 +87,6 @@ TEST_F(SimListingTest, StoredNoticeDuringSendingListsAfterThatMessage) {
     ASSERT_TRUE(modem.waitForCommand("AT+CMGD=1", 30s));
     EXPECT_LT(modem.acceptedPdus().size(), 10u);
     waitForResults(10);
-    settle(5);
     EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData"), (Table{{"kept by the modem"}}));
     // At start and after the notice; no listing per message in between.
     EXPECT_EQ(listings(modem), 2u);
@@ -102,7 +100,6 @@ TEST_F(SimListingTest, MessageStoredWithoutNoticeIsReadAfterOneIdleWait) {
     ASSERT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s));
     modem.storeSimMessage(deliver("silently stored"), 0);
     ASSERT_TRUE(modem.waitForCommand("AT+CMGD=1", 30s));
-    settle(5);
     EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData"), (Table{{"silently stored"}}));
 }
 
