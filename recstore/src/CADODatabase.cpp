@@ -2,6 +2,7 @@
 
 #include "ConnectionString.h"
 #include "ErrorText.h"
+#include "PageCache.h"
 #include "SqlStatement.h"
 #include "SqliteError.h"
 #include "recstore/CADOException.h"
@@ -120,8 +121,15 @@ bool CADODatabase::isOpen() const {
     return db_ != nullptr;
 }
 
+PageCache& CADODatabase::pageCache() {
+    if (!pageCache_)
+        pageCache_ = std::make_unique<PageCache>();
+    return *pageCache_;
+}
+
 void CADODatabase::close() {
     statements_.clear();
+    pageCache_.reset();
     db_.reset();
 }
 

@@ -20,6 +20,7 @@ using SqlParams = std::vector<SqlValue>;
 
 class CADORecordset;
 class SqlStatement;
+struct PageCache;
 
 // One open connection to the database file (SQLite underneath).
 // Connection text: "Data Source=<path>;Password=<password>;".
@@ -55,6 +56,8 @@ public:
     void setConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
 
     sqlite3* handle() const { return db_.get(); }
+    // What the list pages learnt on this connection (page bounds, counts).
+    PageCache& pageCache();
 
 private:
     friend class CADORecordset;
@@ -70,6 +73,7 @@ private:
     static int onBusy(void* context, int attempt);
 
     std::unordered_map<std::string, std::unique_ptr<SqlStatement>> statements_;
+    std::unique_ptr<PageCache> pageCache_;
     std::unique_ptr<sqlite3, Closer> db_;
     std::string connectionString_;
     std::string lastError_;
