@@ -5,9 +5,8 @@
 #include "PageCache.h"
 #include "SqlStatement.h"
 #include "SqliteError.h"
-#include "recstore/CADOException.h"
-
 #include "corekit/Log.h"
+#include "recstore/CADOException.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "recstore/DataSerialize.h"
 
-#include "recstore/ConnectionPool.h"
 #include "ConnectionString.h"
 #include "recstore/CADODatabase.h"
+#include "recstore/ConnectionPool.h"
 
 namespace DataMag {
 

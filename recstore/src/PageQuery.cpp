@@ -107,7 +107,8 @@ PageQuery::Statement PageQuery::page(CADODatabase& db, const std::string& table,
         statement.params = conditionParams;
         return statement;
     }
-    PageCache::Pages& pages = currentPages(db, pagesKey(table, condition, conditionParams, pageSize));
+    PageCache::Pages& pages =
+        currentPages(db, pagesKey(table, condition, conditionParams, pageSize));
     if (const auto same = pages.bounds.find(pageIndex); same != pages.bounds.end()) {
         statement.text = select + " WHERE ID <= ?" + also + newestFirst;
         statement.params = {static_cast<std::int64_t>(same->second.first)};
@@ -126,8 +127,8 @@ PageQuery::Statement PageQuery::page(CADODatabase& db, const std::string& table,
         const long long olderRows = total - skipNewer - n;
         if (skipNewer <= olderRows || skipNewer >= total) {
             statement.text = select + " WHERE ID <= (SELECT ID FROM " + table + where +
-                             " ORDER BY ID DESC LIMIT 1 OFFSET " + std::to_string(skipNewer) +
-                             ")" + also + newestFirst;
+                             " ORDER BY ID DESC LIMIT 1 OFFSET " + std::to_string(skipNewer) + ")" +
+                             also + newestFirst;
             statement.params = conditionParams;
         } else {
             const long long skipOlder = std::max(olderRows, 0LL);
@@ -148,7 +149,8 @@ PageQuery::Statement PageQuery::page(CADODatabase& db, const std::string& table,
 void PageQuery::shown(CADODatabase& db, const std::string& table, const std::string& condition,
                       const SqlParams& conditionParams, int pageSize, int pageIndex,
                       long long newestId, long long oldestId) {
-    PageCache::Pages& pages = currentPages(db, pagesKey(table, condition, conditionParams, pageSize));
+    PageCache::Pages& pages =
+        currentPages(db, pagesKey(table, condition, conditionParams, pageSize));
     if (pages.bounds.size() >= kRememberedPages && pages.bounds.count(pageIndex) == 0)
         pages.bounds.clear();
     pages.bounds[pageIndex] = {newestId, oldestId};

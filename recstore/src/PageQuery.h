@@ -30,13 +30,12 @@ public:
     };
 
     // The statement for page pageIndex (0 = the newest pageSize rows).
-    static Statement page(CADODatabase& db, const std::string& table,
-                          const std::string& condition, const SqlParams& conditionParams,
-                          int pageSize, int pageIndex);
+    static Statement page(CADODatabase& db, const std::string& table, const std::string& condition,
+                          const SqlParams& conditionParams, int pageSize, int pageIndex);
     // Notes the IDs at both ends of a page that was read.
     static void shown(CADODatabase& db, const std::string& table, const std::string& condition,
-                      const SqlParams& conditionParams, int pageSize, int pageIndex, long long newestId,
-                      long long oldestId);
+                      const SqlParams& conditionParams, int pageSize, int pageIndex,
+                      long long newestId, long long oldestId);
     // The row count, from the cache while the database is unchanged.
     static int count(CADODatabase& db, const std::string& table, const std::string& condition,
                      const SqlParams& conditionParams = {});

@@ -18,7 +18,7 @@ int PrestoreDataSerialize::getPrestoreData(const std::string& condition, int pag
     if (!connected())
         return 0;
     readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
-               [this](CADORecordset& rs, PrestoreData& row) { parseData(rs, row); });
+             [this](CADORecordset& rs, PrestoreData& row) { parseData(rs, row); });
     return 1;
 }
 

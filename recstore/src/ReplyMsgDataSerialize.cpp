@@ -16,7 +16,7 @@ int ReplyMsgDataSerialize::getReplyMessageData(const std::string& condition, int
     if (!connected())
         return 0;
     readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
-               [this](CADORecordset& rs, ReplyMessage& row) { parseData(rs, row); });
+             [this](CADORecordset& rs, ReplyMessage& row) { parseData(rs, row); });
     return 1;
 }
 

@@ -42,7 +42,7 @@ int SmsDataSerialize::getSmsData(const std::string& condition, int pageSize, int
     if (!connected())
         return 0;
     readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
-               [this](CADORecordset& rs, SmsInfoData& row) { parseData(rs, row); });
+             [this](CADORecordset& rs, SmsInfoData& row) { parseData(rs, row); });
     return 1;
 }
 

@@ -16,7 +16,7 @@ int SmsStatusSerialize::getSmsStatusData(const std::string& condition, int pageS
     if (!connected())
         return 0;
     readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
-               [this](CADORecordset& rs, SmsStatus& row) { parseData(rs, row); });
+             [this](CADORecordset& rs, SmsStatus& row) { parseData(rs, row); });
     return 1;
 }
 

@@ -2,9 +2,9 @@
 
 #include "EngineFixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
-#include <algorithm>
 #include <future>
 #include <spawn.h>
 #include <sys/wait.h>

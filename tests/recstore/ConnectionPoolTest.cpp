@@ -2,10 +2,11 @@
 // file, dropped with the thread, renewed when the file is replaced, and never
 // handed on with a transaction a store left open.
 
+#include "recstore/ConnectionPool.h"
+
 #include "TempDatabase.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
-#include "recstore/ConnectionPool.h"
 #include "recstore/PrestoreDataSerialize.h"
 
 #include <sqlite3.h>
@@ -31,9 +32,7 @@ int openDescriptors(const std::string& path) {
 
 class ConnectionPoolTest : public TempDatabase {
 protected:
-    StorePtr<PrestoreDataSerialize> numbers() {
-        return open<PrestoreDataSerialize>(StorePrestore);
-    }
+    StorePtr<PrestoreDataSerialize> numbers() { return open<PrestoreDataSerialize>(StorePrestore); }
     void addNumber(const std::string& mobile) {
         PrestoreData row;
         row.Mobile = mobile;

@@ -88,7 +88,8 @@ TEST_F(PagingTest, PagesFollowRowsAddedOrRemovedMeanwhile) {
     // Another connection adds newer rows and removes some of the page on screen.
     exec("INSERT INTO ReceiveMsgData (Mobile, Message) VALUES ('1', 'new'), ('2', 'new')");
     exec("DELETE FROM ReceiveMsgData WHERE ID IN (SELECT ID FROM ReceiveMsgData ORDER BY ID DESC "
-         "LIMIT 3 OFFSET " + std::to_string(kPageSize * middle) + ")");
+         "LIMIT 3 OFFSET " +
+         std::to_string(kPageSize * middle) + ")");
     EXPECT_EQ(store_->getReplyMessageDataCount(""), countBefore - 1) << "the count is fresh";
     EXPECT_EQ(page("", 0), expected("", 0));
     // Far pages are counted again; a page next to the one on screen starts

@@ -18,6 +18,7 @@ namespace {
 struct Options {
     std::string link;
     int delayMs = 0;
+    int submitDelayMs = -1; // -1: as --delay
     std::optional<int> cdsStatus;
     int injectEverySeconds = 0;
     int requiredBaud = 0;
@@ -27,7 +28,9 @@ struct Options {
 void usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
-        "                [--required-baud BAUD] [--garbage]\n"
+        "                [--required-baud BAUD] [--garbage] [--submit-delay MS]\n"
+        "  --submit-delay MS  wait MS before answering a submitted PDU (a real network\n"
+        "                     takes about 2000); other answers wait --delay MS\n"
         "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n",
         out);
 }
@@ -80,6 +83,10 @@ std::optional<Options> parse(int argc, char** argv) {
             if (status) {
                 ++i;
             }
+        } else if (arg == "--submit-delay") {
+            if (!needNumber(options.submitDelayMs)) {
+                return std::nullopt;
+            }
         } else if (arg == "--garbage") {
             options.garbage = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -109,6 +116,14 @@ ModemSim::PduTime localNow() {
     return time;
 }
 
+// A submitted PDU's answer waits this long; the network's part of a send.
+void applySubmitDelay(ModemSim::ModemSimulator& modem, const Options& options) {
+    if (options.submitDelayMs >= 0) {
+        modem.setAnswerDelay(ModemSim::ModemSimulator::kPduAnswer,
+                             std::chrono::milliseconds(options.submitDelayMs));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +143,7 @@ int main(int argc, char** argv) {
     try {
         ModemSim::ModemSimulator modem(options->link);
         modem.setAnswerDelay(std::chrono::milliseconds(options->delayMs));
+        applySubmitDelay(modem, *options);
         modem.setStatusReportAfterSubmit(options->cdsStatus);
         modem.setRequiredBaud(options->requiredBaud);
         modem.setGarbage(options->garbage);

@@ -7,7 +7,8 @@ namespace DataMag {
 
 class CADODatabase;
 
-// The open connections of the calling thread, one per database file.
+// The open connections of the calling thread, one per database file
+// (docs/database-connections.md records the decision).
 //
 // A store lives for one operation, but opening SQLite costs a file open, the
 // WAL set-up and, when the last connection of the process closes, a
