@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,11 @@ struct PageCache {
         Version version{-1, -1};
         std::map<int, std::pair<long long, long long>> bounds; // page: newest, oldest ID
         int lastShown = -1;
+        // Pages whose bounds are relative to what the user saw before the last
+        // change (the page on screen then, and pages stepped to from it): good
+        // for next and previous, not for counting far jumps from.
+        std::set<int> relative;
+        int readRelative = -1; // the page being read steps from a relative one
     };
     struct Count {
         Version version{-1, -1};

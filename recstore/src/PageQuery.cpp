@@ -3,6 +3,7 @@
 #include "PageCache.h"
 #include "recstore/CADORecordset.h"
 
+#include <cstdlib>
 #include <sqlite3.h>
 #include <variant>
 
@@ -59,12 +60,29 @@ PageCache::Pages& currentPages(CADODatabase& db, const std::string& key) {
     if (pages.version != now) {
         const auto kept = pages.bounds.find(pages.lastShown);
         std::map<int, std::pair<long long, long long>> bounds;
-        if (kept != pages.bounds.end())
+        pages.relative.clear();
+        if (kept != pages.bounds.end()) {
             bounds.insert(*kept);
+            pages.relative.insert(kept->first);
+        }
         pages.bounds = std::move(bounds);
         pages.version = now;
     }
     return pages;
+}
+
+// The shown page nearest to pageIndex whose bounds hold for the current data.
+std::map<int, std::pair<long long, long long>>::const_iterator
+nearestKnown(const PageCache::Pages& pages, int pageIndex) {
+    auto best = pages.bounds.end();
+    for (auto it = pages.bounds.begin(); it != pages.bounds.end(); ++it) {
+        if (pages.relative.count(it->first) != 0)
+            continue;
+        if (best == pages.bounds.end() ||
+            std::abs(it->first - pageIndex) < std::abs(best->first - pageIndex))
+            best = it;
+    }
+    return best;
 }
 
 void append(SqlParams& to, const SqlParams& from) {
@@ -109,21 +127,50 @@ PageQuery::Statement PageQuery::page(CADODatabase& db, const std::string& table,
     }
     PageCache::Pages& pages =
         currentPages(db, pagesKey(table, condition, conditionParams, pageSize));
+    pages.readRelative = -1;
+    const auto stepsFrom = [&](int page) {
+        if (pages.relative.count(page) != 0)
+            pages.readRelative = pageIndex;
+    };
     if (const auto same = pages.bounds.find(pageIndex); same != pages.bounds.end()) {
+        stepsFrom(pageIndex);
         statement.text = select + " WHERE ID <= ?" + also + newestFirst;
         statement.params = {static_cast<std::int64_t>(same->second.first)};
     } else if (const auto newer = pages.bounds.find(pageIndex - 1); newer != pages.bounds.end()) {
+        stepsFrom(pageIndex - 1);
         statement.text = select + " WHERE ID < ?" + also + newestFirst;
         statement.params = {static_cast<std::int64_t>(newer->second.second)};
     } else if (const auto older = pages.bounds.find(pageIndex + 1); older != pages.bounds.end()) {
+        stepsFrom(pageIndex + 1);
         statement.text = select + " WHERE ID > ?" + also + oldestFirst + std::to_string(n);
         statement.params = {static_cast<std::int64_t>(older->second.first)};
         statement.ascending = true;
     } else {
-        // Counted from the nearer end; the walk reads IDs only, so it can run
-        // over an index of the condition rather than the rows.
-        const long long total = count(db, table, condition, conditionParams);
+        // Counted from the nearest known page or the nearer end; the walk
+        // reads IDs only, so it can run over an index of the condition.
         const long long skipNewer = n * pageIndex;
+        const auto known = nearestKnown(pages, pageIndex);
+        const long long knownWalk =
+            known == pages.bounds.end() ? -1 : n * (std::abs(known->first - pageIndex) - 1);
+        if (knownWalk >= 0 && knownWalk <= skipNewer) {
+            if (known->first < pageIndex) {
+                statement.text = select + " WHERE ID <= (SELECT ID FROM " + table +
+                                 " WHERE ID < ?" + also + " ORDER BY ID DESC LIMIT 1 OFFSET " +
+                                 std::to_string(knownWalk) + ")" + also + newestFirst;
+                statement.params = {static_cast<std::int64_t>(known->second.second)};
+            } else {
+                statement.text = select + " WHERE ID >= (SELECT ID FROM " + table +
+                                 " WHERE ID > ?" + also + " ORDER BY ID ASC LIMIT 1 OFFSET " +
+                                 std::to_string(knownWalk) + ")" + also + oldestFirst +
+                                 std::to_string(n);
+                statement.params = {static_cast<std::int64_t>(known->second.first)};
+                statement.ascending = true;
+            }
+            append(statement.params, conditionParams);
+            append(statement.params, conditionParams);
+            return statement;
+        }
+        const long long total = count(db, table, condition, conditionParams);
         const long long olderRows = total - skipNewer - n;
         if (skipNewer <= olderRows || skipNewer >= total) {
             statement.text = select + " WHERE ID <= (SELECT ID FROM " + table + where +
@@ -155,6 +202,11 @@ void PageQuery::shown(CADODatabase& db, const std::string& table, const std::str
         pages.bounds.clear();
     pages.bounds[pageIndex] = {newestId, oldestId};
     pages.lastShown = pageIndex;
+    if (pages.readRelative == pageIndex)
+        pages.relative.insert(pageIndex);
+    else
+        pages.relative.erase(pageIndex);
+    pages.readRelative = -1;
 }
 
 } // namespace DataMag

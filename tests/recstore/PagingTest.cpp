@@ -5,6 +5,7 @@
 #include "TempDatabase.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
+#include "recstore/ConnectionPool.h"
 #include "recstore/ReplyMsgDataSerialize.h"
 
 #include <random>
@@ -73,10 +74,17 @@ TEST_F(PagingTest, EveryRouteToAPageGivesItsRows) {
             ASSERT_EQ(page(condition, i), expected(condition, i)) << "next to " << i;
         for (int i = count; i >= 0; --i)
             ASSERT_EQ(page(condition, i), expected(condition, i)) << "previous to " << i;
+        // Jumps with only one page known: counted from it or from an end.
         std::mt19937 random(7);
         for (int jump = 0; jump < 40; ++jump) {
-            const int i = static_cast<int>(random() % static_cast<unsigned>(count + 2)) - 1;
-            ASSERT_EQ(page(condition, i), expected(condition, i)) << "jump to " << i;
+            const int from = static_cast<int>(random() % static_cast<unsigned>(count));
+            const int to = static_cast<int>(random() % static_cast<unsigned>(count + 2)) - 1;
+            store_.reset();
+            ConnectionPool::closeThreadConnections();
+            store_ = open<ReplyMsgDataSerialize>(StoreReplyMessage);
+            ASSERT_EQ(page(condition, from), expected(condition, from)) << "jump to " << from;
+            ASSERT_EQ(page(condition, to), expected(condition, to))
+                << "jump from " << from << " to " << to;
         }
     }
 }
