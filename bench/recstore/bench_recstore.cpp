@@ -131,9 +131,9 @@ void benchImport(const fs::path& folder, const std::vector<DataMag::PrestoreData
 
 // A typed jump with nothing known on the connection (it is reopened first,
 // which the figure includes), and the next page after one that was shown.
-template <typename Store, typename Record, typename Read>
+template <typename Store, typename Record, typename Read, typename Count>
 void benchJumps(const std::string& db, const std::string& condition, int pageSize, int lastPage,
-                Read read) {
+                Read read, Count count) {
     for (int page : {lastPage / 2, lastPage}) {
         const double jump = medianMs(21, [&] {
             DataMag::ConnectionPool::closeThreadConnections();
@@ -141,6 +141,19 @@ void benchJumps(const std::string& db, const std::string& condition, int pageSiz
             store.initialize(db, "");
             std::vector<Record> rows;
             read(store, condition, pageSize, page, rows);
+        });
+        // As the list page does it: the count (for the page list) first.
+        const double counted = medianOfMeasured(21, [&] {
+            DataMag::ConnectionPool::closeThreadConnections();
+            Store store;
+            store.initialize(db, "");
+            count(store, condition);
+            std::vector<Record> rows;
+            const auto start = std::chrono::steady_clock::now();
+            read(store, condition, pageSize, page, rows);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                .count();
         });
         Store store;
         store.initialize(db, "");
@@ -154,8 +167,9 @@ void benchJumps(const std::string& db, const std::string& condition, int pageSiz
                                                              start)
                 .count();
         });
-        std::printf("  page %5d: typed jump %8.3f ms (reopen included)  next from shown %8.3f ms\n",
-                    page, jump, next);
+        std::printf("  page %5d: typed jump %8.3f ms (reopen and count included), %8.3f ms with "
+                    "the count known; next from shown %8.3f ms\n",
+                    page, jump, counted, next);
     }
 }
 
@@ -188,6 +202,9 @@ void benchPrestorePages(const std::string& db, int rowCount) {
         [](DataMag::PrestoreDataSerialize& store, const std::string& condition, int size, int page,
            std::vector<DataMag::PrestoreData>& rows) {
             store.getPrestoreData(condition, size, page, rows);
+        },
+        [](DataMag::PrestoreDataSerialize& store, const std::string&) {
+            store.getPrestoreDataCount();
         });
 }
 
@@ -225,6 +242,9 @@ void benchQueue(const std::string& db, int rowCount) {
         [](DataMag::SmsDataSerialize& store, const std::string& condition, int size, int page,
            std::vector<DataMag::SmsInfoData>& pageRows) {
             store.getSmsData(condition, size, page, pageRows);
+        },
+        [](DataMag::SmsDataSerialize& store, const std::string& condition) {
+            store.getSmsDataCount(condition);
         });
     DataMag::SmsInfoData claimed;
     const double claim = medianMs(21, [&] { store.getOneSmsData(0, 5, claimed); });
