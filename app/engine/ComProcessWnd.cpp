@@ -169,6 +169,7 @@ void ComProcessWnd::handOnReceived(std::size_t answerEnd) {
 }
 
 void ComProcessWnd::dispatchResponse(const std::string& text) {
+    simListing_.noteReceived(text);
     std::vector<int> indexes = handleDeliverNotices(text, *this);
     handleStatusNotices(text, *this);
     const std::vector<int> listed = handleListing(text, *this);
@@ -227,6 +228,10 @@ bool ComProcessWnd::sendMessage(DataMag::SmsInfoData& record) {
 }
 
 void ComProcessWnd::pollStoredMessages() {
+    if (!simListing_.due())
+        return;
+    // Reset first: a "+CMTI" during the listing asks for the next one.
+    simListing_.listed();
     commandAnswered(listMessagesCommand(kListUnread), timings_.listingMs);
     if (!ending())
         commandAnswered(listMessagesCommand(kListRead), timings_.listingMs);
@@ -321,11 +326,14 @@ void ComProcessWnd::runSendLoop() {
     sender_ = std::make_unique<AtCommandSender>(port_);
     // Set before initialising, so a stop request during initialisation counts.
     running_ = true;
+    simListing_ = SimListing(SimListing::everyMessagesFromSettings());
     if (!initModem()) {
         if (port_.deviceLost())
             reportLostDevice();
         return;
     }
+    // The initialisation has listed the SIM.
+    simListing_.listed();
     while (running_ && !ending()) {
         const long long start = tickMs();
         const int interval = intervalMs();
@@ -334,9 +342,11 @@ void ComProcessWnd::runSendLoop() {
             const SendOutcome outcome = submit(record);
             // A send cut off by an unplug or by shutdown is recorded as failed.
             recordOutcome(record, outcome == SendOutcome::Sent);
+            simListing_.messageHandled();
             pace(start, interval);
         } else {
             idle();
+            simListing_.idled();
         }
         if (ending())
             break;

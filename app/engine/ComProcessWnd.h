@@ -3,6 +3,7 @@
 #include "engine/LinkTimings.h"
 #include "engine/MessageWindow.h"
 #include "engine/SerialPort.h"
+#include "engine/SimListing.h"
 #include "recstore/Records.h"
 
 #include <memory>
@@ -50,6 +51,7 @@ public:
     void handOnReceived(std::size_t answerEnd);
     // Submits the message as one PDU per part; true when a part got its OK.
     bool sendMessage(DataMag::SmsInfoData& record);
+    // Lists the SIM when SimListing says it may hold something.
     void pollStoredMessages();
     void runSendLoop();
     // The handler of WM_PORT_RUN.
@@ -84,6 +86,7 @@ private:
     LinkTimings timings_;
     bool running_ = false;
     bool loopActive_ = false;
+    SimListing simListing_;
 };
 
 } // namespace Engine

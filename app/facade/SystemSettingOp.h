@@ -21,6 +21,7 @@ public:
     // Appends the carrier prefixes of "ChinaMobile", "ChinaTelicom" and
     // "ChinaUnicom", each split at ",", in that order, untrimmed.
     void getMobileHeaders(std::vector<std::string>& headers);
+    const std::string& databasePath() const { return databasePath_; }
 
 private:
     const std::string databasePath_;

@@ -1,8 +1,12 @@
-// Send throughput of 1, 4 and 16 ports on simulated modems that answer at
+// Send throughput of 1, 4, 16 and 64 ports on simulated modems that answer at
 // once, at the shortest pace (Speed 3,600,000: one message per millisecond),
-// and the CPU time of a port that waits with nothing queued.
+// with the CPU time per message; the same against a modem with a real
+// modem's delays (0.3 s per answer, 2 s per submitted PDU) beside the limit
+// that this dialogue sets (prompt plus submit per message); and the CPU time
+// of a port that waits with nothing queued.
 //
-//     engine_bench [messages-per-port] [idle-seconds]      (defaults 300 and 30)
+//     engine_bench [messages-per-port] [idle-seconds] [realistic-messages-per-port]
+//                                                     (defaults 300, 30 and 20)
 
 #include "GlobalEvn.h"
 #include "engine/ComportManager.h"
@@ -94,8 +98,11 @@ public:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    void addPort(int port, int speed) {
+    void addPort(int port, int speed, std::chrono::milliseconds answer = {},
+                 std::chrono::milliseconds submit = {}) {
         modems_.push_back(std::make_unique<ModemSim::ModemSimulator>());
+        modems_.back()->setAnswerDelay(answer);
+        modems_.back()->setAnswerDelay(ModemSim::ModemSimulator::kPduAnswer, submit);
         DataMag::ComPortData row;
         row.Index = port;
         ports_->saveComport(row);
@@ -149,12 +156,42 @@ void throughput(int ports, int perPort) {
     runtime.queue(total);
     CountingSink sink;
     const auto start = Clock::now();
+    const double cpuBefore = cpuSeconds();
     runtime.startAll(sink, Engine::LinkTimings{});
     sink.waitForResults(static_cast<std::size_t>(total));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = cpuSeconds() - cpuBefore;
     runtime.stopAll();
-    std::printf("%2d port(s): %5d messages in %6.2f s = %7.1f messages/s (%.1f per port)\n", ports,
-                total, seconds, total / seconds, total / seconds / ports);
+    std::printf("%2d port(s): %5d messages in %6.2f s = %7.1f messages/s (%.1f per port), "
+                "%.3f ms CPU per message (simulators included)\n",
+                ports, total, seconds, total / seconds, total / seconds / ports,
+                1000.0 * cpu / total);
+}
+
+// The dialogue's limit: per message the modem takes answerMs for the prompt
+// of AT+CMGS and submitMs for the PDU; the link can be no faster.
+void realistic(int ports, int perPort) {
+    constexpr int answerMs = 300;
+    constexpr int submitMs = 2000;
+    Runtime runtime;
+    for (int p = 1; p <= ports; ++p)
+        runtime.addPort(p, 3600000, std::chrono::milliseconds(answerMs),
+                        std::chrono::milliseconds(submitMs));
+    const int total = ports * perPort;
+    runtime.queue(total);
+    CountingSink sink;
+    runtime.startAll(sink, Engine::LinkTimings{});
+    // Timed from the first result: the initialisation is not part of the rate.
+    sink.waitForResults(static_cast<std::size_t>(ports));
+    const auto start = Clock::now();
+    sink.waitForResults(static_cast<std::size_t>(total));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    runtime.stopAll();
+    const double perMessage = seconds / (perPort - 1);
+    const double limit = (answerMs + submitMs) / 1000.0;
+    std::printf("realistic modem, %d port(s): %.3f s per message and port, limit %.3f s: "
+                "%.1f%% of the limit\n",
+                ports, perMessage, limit, 100.0 * limit / perMessage);
 }
 
 void idleCpu(int seconds) {
@@ -177,8 +214,14 @@ void idleCpu(int seconds) {
 int main(int argc, char** argv) {
     const int perPort = argc > 1 ? std::atoi(argv[1]) : 300;
     const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
-    for (int ports : {1, 4, 16})
+    const int realisticPerPort = argc > 3 ? std::atoi(argv[3]) : 20;
+    for (int ports : {1, 4, 16, 64})
         throughput(ports, perPort);
-    idleCpu(idleSeconds);
+    if (realisticPerPort > 1) {
+        for (int ports : {1, 4})
+            realistic(ports, realisticPerPort);
+    }
+    if (idleSeconds > 0)
+        idleCpu(idleSeconds);
     return 0;
 }

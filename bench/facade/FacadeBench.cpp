@@ -6,6 +6,7 @@
 #include "mobparse/MobileToken.h"
 #include "recstore/DataManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -45,20 +46,28 @@ void benchClaims(SmsDataInfoOp& queue, int rows, int threads) {
     queue.addPrestoreSmsDatas(waiting, "benchmark message");
 
     std::atomic<int> claimed{0};
+    std::vector<double> longest(static_cast<std::size_t>(threads), 0.0);
     const auto start = Clock::now();
     {
         std::vector<std::jthread> workers;
         for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&queue, &claimed, t] {
+            workers.emplace_back([&queue, &claimed, &longest, t] {
                 DataMag::SmsInfoData row;
-                while (queue.claimSmsData(row, t + 1) == 1)
+                for (;;) {
+                    const auto before = Clock::now();
+                    if (queue.claimSmsData(row, t + 1) != 1)
+                        break;
+                    longest[static_cast<std::size_t>(t)] =
+                        std::max(longest[static_cast<std::size_t>(t)], secondsSince(before));
                     ++claimed;
+                }
             });
         }
     }
     const double seconds = secondsSince(start);
-    std::printf("claims: %d rows, %d threads: %.2f s, %.0f claims/s\n", claimed.load(), threads,
-                seconds, claimed / seconds);
+    std::printf("claims: %d rows, %d threads: %.2f s, %.0f claims/s, longest claim %.3f s\n",
+                claimed.load(), threads, seconds, claimed / seconds,
+                *std::max_element(longest.begin(), longest.end()));
 }
 
 void benchDispatchAll(PrestoreDataOp& prestore, SmsDataInfoOp& queue, int count) {

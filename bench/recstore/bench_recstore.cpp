@@ -3,9 +3,12 @@
 //      of the same numbers into PreStoreData, and into a one-column table;
 //   2. the first, a middle and the last page of 1,000,000 pre-stored numbers
 //      (page size 188) and of 1,000,000 waiting messages (page size 180), and
-//      a claim on that queue.
+//      a claim on that queue; a typed jump to a page (nothing cached, from
+//      the nearer end) and the next page from the one shown (from its key);
+//   3. one outcome-sized write transaction with synchronous=FULL beside NORMAL.
 // Usage: bench_recstore [row count]
 
+#include "recstore/ConnectionPool.h"
 #include "recstore/DataManager.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/SmsDataSerialize.h"
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,15 @@ double medianMs(int runs, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
         times.push_back(secondsOf(work) * 1000.0);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The median of what each run measured itself, in milliseconds.
+double medianOfMeasured(int runs, const std::function<double()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(work());
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -116,6 +129,50 @@ void benchImport(const fs::path& folder, const std::vector<DataMag::PrestoreData
                 oursSeconds / plainSeconds);
 }
 
+// A typed jump with nothing known on the connection (it is reopened first,
+// which the figure includes), and the next page after one that was shown.
+template <typename Store, typename Record, typename Read, typename Count>
+void benchJumps(const std::string& db, const std::string& condition, int pageSize, int lastPage,
+                Read read, Count count) {
+    for (int page : {lastPage / 2, lastPage}) {
+        const double jump = medianMs(21, [&] {
+            DataMag::ConnectionPool::closeThreadConnections();
+            Store store;
+            store.initialize(db, "");
+            std::vector<Record> rows;
+            read(store, condition, pageSize, page, rows);
+        });
+        // As the list page does it: the count (for the page list) first.
+        const double counted = medianOfMeasured(21, [&] {
+            DataMag::ConnectionPool::closeThreadConnections();
+            Store store;
+            store.initialize(db, "");
+            count(store, condition);
+            std::vector<Record> rows;
+            const auto start = std::chrono::steady_clock::now();
+            read(store, condition, pageSize, page, rows);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                .count();
+        });
+        Store store;
+        store.initialize(db, "");
+        const double next = medianOfMeasured(21, [&] {
+            std::vector<Record> rows;
+            read(store, condition, pageSize, page - 1, rows);
+            rows.clear();
+            const auto start = std::chrono::steady_clock::now();
+            read(store, condition, pageSize, page, rows);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                .count();
+        });
+        std::printf("  page %5d: typed jump %8.3f ms (reopen and count included), %8.3f ms with "
+                    "the count known; next from shown %8.3f ms\n",
+                    page, jump, counted, next);
+    }
+}
+
 void benchPrestorePages(const std::string& db, int rowCount) {
     constexpr int kPageSize = 188;
     const int lastPage = (rowCount + kPageSize - 1) / kPageSize - 1;
@@ -140,6 +197,15 @@ void benchPrestorePages(const std::string& db, int rowCount) {
         std::printf("  page %5d: %3zu rows  %8.3f ms query  %8.3f ms with connection open\n", page,
                     got, queryOnly, withOpen);
     }
+    benchJumps<DataMag::PrestoreDataSerialize, DataMag::PrestoreData>(
+        db, "", kPageSize, lastPage,
+        [](DataMag::PrestoreDataSerialize& store, const std::string& condition, int size, int page,
+           std::vector<DataMag::PrestoreData>& rows) {
+            store.getPrestoreData(condition, size, page, rows);
+        },
+        [](DataMag::PrestoreDataSerialize& store, const std::string&) {
+            store.getPrestoreDataCount();
+        });
 }
 
 void benchQueue(const std::string& db, int rowCount) {
@@ -169,10 +235,61 @@ void benchQueue(const std::string& db, int rowCount) {
         std::printf("  page %5d: %3zu rows  %8.3f ms\n", page, got, ms);
     }
     const double count = medianMs(21, [&] { store.getSmsDataCount("DataType=0"); });
-    std::printf("  count of waiting rows:   %8.3f ms\n", count);
+    std::printf("  count of waiting rows:   %8.3f ms (kept while the database is unchanged)\n",
+                count);
+    benchJumps<DataMag::SmsDataSerialize, DataMag::SmsInfoData>(
+        db, "DataType=0", kPageSize, lastPage,
+        [](DataMag::SmsDataSerialize& store, const std::string& condition, int size, int page,
+           std::vector<DataMag::SmsInfoData>& pageRows) {
+            store.getSmsData(condition, size, page, pageRows);
+        },
+        [](DataMag::SmsDataSerialize& store, const std::string& condition) {
+            store.getSmsDataCount(condition);
+        });
     DataMag::SmsInfoData claimed;
     const double claim = medianMs(21, [&] { store.getOneSmsData(0, 5, claimed); });
     std::printf("  claim candidate port 5:  %8.3f ms (ID %d)\n", claim, claimed.ID);
+}
+
+// One row updated per transaction, as a message's outcome is written, on a
+// WAL database: synchronous=FULL syncs the log at every commit, NORMAL only
+// at checkpoints (a power cut may then lose the last commits).
+void benchSynchronous(const std::filesystem::path& folder) {
+    const std::string path = (folder / "sync.db").string();
+    DataMag::ensureDatabase(path);
+    {
+        DataMag::SmsDataSerialize store;
+        store.initialize(path, "");
+        std::vector<DataMag::SmsInfoData> rows(1000);
+        for (auto& row : rows)
+            row.Mobile = "13800000000";
+        store.addSmsDatas(rows);
+    }
+    std::printf("\nOutcome write (one UPDATE per transaction, WAL), 1000 commits:\n");
+    for (const char* level : {"FULL", "NORMAL"}) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, (std::string("PRAGMA synchronous=") + level).c_str(), nullptr, nullptr,
+                     nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "UPDATE SmsQueueData SET DataType = 3, SendCount = SendCount + 1, "
+                           "SendTime = datetime('now') WHERE ID = ?",
+                           -1, &stmt, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        for (int id = 1; id <= 1000; ++id) {
+            sqlite3_bind_int(stmt, 1, id);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        std::printf("  synchronous=%-6s %8.3f ms per commit, %7.0f commits/s\n", level,
+                    1000.0 * seconds / 1000, 1000 / seconds);
+    }
 }
 
 } // namespace
@@ -191,5 +308,6 @@ int main(int argc, char** argv) {
     benchImport(folder.path(), rows, db);
     benchPrestorePages(db, rowCount);
     benchQueue(db, rowCount);
+    benchSynchronous(folder.path());
     return 0;
 }

@@ -2,12 +2,16 @@
 
 #include "ConnectionString.h"
 #include "ErrorText.h"
+#include "PageCache.h"
 #include "SqlStatement.h"
 #include "SqliteError.h"
+#include "corekit/Log.h"
 #include "recstore/CADOException.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 namespace DataMag {
 
@@ -16,8 +20,17 @@ namespace {
 // Writers wait this long for each other before a statement fails as busy.
 constexpr int kDefaultBusyTimeoutMs = 10000;
 constexpr int kMinimumBusyTimeoutMs = 5000;
-// Enough for every distinct statement of a store operation.
-constexpr std::size_t kStatementCacheSize = 16;
+// Enough for every distinct statement the stores of one thread run; the
+// connection is shared by them (see ConnectionPool).
+constexpr std::size_t kStatementCacheSize = 48;
+// A wait for the lock this long is logged: it means a writer held it long.
+constexpr auto kLongLockWait = std::chrono::milliseconds(1000);
+
+using Clock = std::chrono::steady_clock;
+
+long long millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
 
 } // namespace
 
@@ -57,13 +70,19 @@ bool CADODatabase::open(const std::string& connectionString, const std::string& 
             throw SqliteError(static_cast<std::uint32_t>(rc), message + ": " + path);
         }
         sqlite3_extended_result_codes(raw, 1);
-        sqlite3_busy_timeout(raw, busyTimeoutMs());
+        sqlite3_busy_handler(raw, &CADODatabase::onBusy, this);
         // The first statement reads the file header: a file that is not a
         // database fails here rather than in a later operation.
         SqlStatement wal(raw, "PRAGMA journal_mode=WAL");
         while (wal.step()) {
         }
         wal.reset();
+        // Every commit reaches the disk before it returns: a message recorded
+        // as sent stays sent after a power cut, not only after a crash.
+        SqlStatement durable(raw, "PRAGMA synchronous=FULL");
+        while (durable.step()) {
+        }
+        durable.reset();
         db_ = std::move(db);
     } catch (const SqliteError& e) {
         raise(e.code(), e.what());
@@ -71,12 +90,45 @@ bool CADODatabase::open(const std::string& connectionString, const std::string& 
     return true;
 }
 
+// SQLite's own timeout handler sleeps up to 100 ms between tries; with many
+// writers a waiter can lose the lock to others at every wake-up for seconds.
+// Short sleeps keep its chances even, and a long wait leaves a log line.
+int CADODatabase::onBusy(void* context, int attempt) {
+    auto* self = static_cast<CADODatabase*>(context);
+    if (attempt == 0) {
+        self->waitStart_ = Clock::now();
+        self->waitLogged_ = false;
+    }
+    const long long waited = millisecondsSince(self->waitStart_);
+    if (waited >= self->busyTimeoutMs()) {
+        Common::logMessage("database: gave up after waiting " + std::to_string(waited) +
+                               " ms for the lock",
+                           Common::LogLevelError);
+        return 0;
+    }
+    if (!self->waitLogged_ && waited >= kLongLockWait.count()) {
+        self->waitLogged_ = true;
+        Common::logMessage("database: waiting " + std::to_string(waited) +
+                               " ms for the lock held by another connection",
+                           Common::LogLevelWarning);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(attempt < 20 ? 200 : 2000));
+    return 1;
+}
+
 bool CADODatabase::isOpen() const {
     return db_ != nullptr;
 }
 
+PageCache& CADODatabase::pageCache() {
+    if (!pageCache_)
+        pageCache_ = std::make_unique<PageCache>();
+    return *pageCache_;
+}
+
 void CADODatabase::close() {
     statements_.clear();
+    pageCache_.reset();
     db_.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ConnectionString.h"
 #include "recstore/CADODatabase.h"
+#include "recstore/ConnectionPool.h"
 
 namespace DataMag {
 
@@ -13,11 +14,10 @@ DataSerialize::~DataSerialize() {
 
 int DataSerialize::initialize(const std::string& databasePath, const std::string& password) {
     destroy();
-    // The new connection belongs to the store only once it is open; an
-    // exception from open frees it on the way out.
-    auto database = std::make_unique<CADODatabase>();
-    if (!database->open(buildConnectionString(databasePath, password)))
+    auto database = ConnectionPool::borrow(buildConnectionString(databasePath, password));
+    if (!database || !database->isOpen())
         return 0;
+    inTransactionAtBorrow_ = ConnectionPool::inTransaction(*database);
     database_ = std::move(database);
     return 1;
 }
@@ -25,7 +25,7 @@ int DataSerialize::initialize(const std::string& databasePath, const std::string
 int DataSerialize::destroy() {
     if (!database_)
         return 0;
-    database_->close();
+    ConnectionPool::giveBack(database_, inTransactionAtBorrow_);
     database_.reset();
     return 1;
 }

@@ -1,30 +1,212 @@
 #include "PageQuery.h"
 
-#include <algorithm>
+#include "PageCache.h"
+#include "recstore/CADORecordset.h"
+
+#include <cstdlib>
+#include <sqlite3.h>
+#include <variant>
 
 namespace DataMag {
 
-std::string PageQuery::page(const std::string& table, const std::string& condition, int pageSize,
-                            int pageIndex) {
-    // A negative LIMIT means "no limit" to SQLite; a negative page size is an empty page.
-    const long long n = std::max(pageSize, 0);
-    const std::string limit = " ORDER BY ID DESC LIMIT " + std::to_string(n);
-    const std::string where = condition.empty() ? std::string() : " WHERE (" + condition + ")";
-    if (pageIndex < 1)
-        return "SELECT * FROM " + table + where + limit;
-    // Keyset paging on the ID key: the page holds the n newest rows older than
-    // the s newest ones. With no row left the bound falls back to n.
-    const long long s = n * pageIndex;
-    return "SELECT * FROM " + table + " WHERE ID < (SELECT IFNULL(MIN(ID), " + std::to_string(n) +
-           ") FROM (SELECT ID FROM " + table + where + " ORDER BY ID DESC LIMIT " +
-           std::to_string(s) + "))" + (condition.empty() ? "" : " AND (" + condition + ")") + limit;
+namespace {
+
+// Pages remembered per table and condition; older ones are dropped.
+constexpr std::size_t kRememberedPages = 64;
+
+PageCache::Version currentVersion(CADODatabase& db) {
+    CADORecordset rs(db);
+    int dataVersion = 0;
+    if (rs.open("PRAGMA data_version") && rs.recordCount() > 0) {
+        rs.moveFirst();
+        rs.getLong("data_version", dataVersion);
+    }
+    return {dataVersion, static_cast<long long>(sqlite3_total_changes(db.handle()))};
 }
 
-std::string PageQuery::count(const std::string& table, const std::string& condition) {
+std::string paramText(const SqlValue& value) {
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+        return "i" + std::to_string(*n);
+    if (const auto* d = std::get_if<double>(&value))
+        return "d" + std::to_string(*d);
+    if (const auto* s = std::get_if<std::string>(&value))
+        return "s" + std::to_string(s->size()) + ":" + *s;
+    if (const auto* t = std::get_if<Common::DateTime>(&value))
+        return "t" + std::to_string(t->year()) + "-" + std::to_string(t->month()) + "-" +
+               std::to_string(t->day()) + " " + std::to_string(t->hour()) + ":" +
+               std::to_string(t->minute()) + ":" + std::to_string(t->second());
+    return "n";
+}
+
+std::string cacheKey(const std::string& table, const std::string& condition,
+                     const SqlParams& params) {
+    std::string key = table + '\x1f' + condition;
+    for (const SqlValue& value : params)
+        key += '\x1f' + paramText(value);
+    return key;
+}
+
+std::string pagesKey(const std::string& table, const std::string& condition,
+                     const SqlParams& params, int pageSize) {
+    return cacheKey(table, condition, params) + '\x1e' + std::to_string(pageSize);
+}
+
+// The pages of the key, brought up to the current version: after a change
+// only the page on screen keeps its bounds, so next and previous still start
+// from what the user sees.
+PageCache::Pages& currentPages(CADODatabase& db, const std::string& key) {
+    PageCache::Pages& pages = db.pageCache().pages[key];
+    const PageCache::Version now = currentVersion(db);
+    if (pages.version != now) {
+        const auto kept = pages.bounds.find(pages.lastShown);
+        std::map<int, std::pair<long long, long long>> bounds;
+        pages.relative.clear();
+        if (kept != pages.bounds.end()) {
+            bounds.insert(*kept);
+            pages.relative.insert(kept->first);
+        }
+        pages.bounds = std::move(bounds);
+        pages.version = now;
+    }
+    return pages;
+}
+
+// The shown page nearest to pageIndex whose bounds hold for the current data.
+std::map<int, std::pair<long long, long long>>::const_iterator
+nearestKnown(const PageCache::Pages& pages, int pageIndex) {
+    auto best = pages.bounds.end();
+    for (auto it = pages.bounds.begin(); it != pages.bounds.end(); ++it) {
+        if (pages.relative.count(it->first) != 0)
+            continue;
+        if (best == pages.bounds.end() ||
+            std::abs(it->first - pageIndex) < std::abs(best->first - pageIndex))
+            best = it;
+    }
+    return best;
+}
+
+void append(SqlParams& to, const SqlParams& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+} // namespace
+
+std::string PageQuery::countText(const std::string& table, const std::string& condition) {
     std::string query = "SELECT count(*) AS countValue FROM " + table;
     if (!condition.empty())
         query += " WHERE " + condition;
     return query;
+}
+
+int PageQuery::count(CADODatabase& db, const std::string& table, const std::string& condition,
+                     const SqlParams& conditionParams) {
+    PageCache::Count& cached = db.pageCache().counts[cacheKey(table, condition, conditionParams)];
+    const PageCache::Version now = currentVersion(db);
+    if (cached.version != now) {
+        cached.rows = readCount(db, countText(table, condition), conditionParams);
+        cached.version = now;
+    }
+    return cached.rows;
+}
+
+PageQuery::Statement PageQuery::page(CADODatabase& db, const std::string& table,
+                                     const std::string& condition, const SqlParams& conditionParams,
+                                     int pageSize, int pageIndex) {
+    // A negative LIMIT means "no limit" to SQLite; a negative page size is an empty page.
+    const long long n = std::max(pageSize, 0);
+    const std::string also = condition.empty() ? std::string() : " AND (" + condition + ")";
+    const std::string where = condition.empty() ? std::string() : " WHERE (" + condition + ")";
+    const std::string select = "SELECT * FROM " + table;
+    const std::string newestFirst = " ORDER BY ID DESC LIMIT " + std::to_string(n);
+    const std::string oldestFirst = " ORDER BY ID ASC LIMIT ";
+    Statement statement;
+    if (pageIndex < 1 || n == 0) {
+        statement.text = select + where + newestFirst;
+        statement.params = conditionParams;
+        return statement;
+    }
+    PageCache::Pages& pages =
+        currentPages(db, pagesKey(table, condition, conditionParams, pageSize));
+    pages.readRelative = -1;
+    const auto stepsFrom = [&](int page) {
+        if (pages.relative.count(page) != 0)
+            pages.readRelative = pageIndex;
+    };
+    if (const auto same = pages.bounds.find(pageIndex); same != pages.bounds.end()) {
+        stepsFrom(pageIndex);
+        statement.text = select + " WHERE ID <= ?" + also + newestFirst;
+        statement.params = {static_cast<std::int64_t>(same->second.first)};
+    } else if (const auto newer = pages.bounds.find(pageIndex - 1); newer != pages.bounds.end()) {
+        stepsFrom(pageIndex - 1);
+        statement.text = select + " WHERE ID < ?" + also + newestFirst;
+        statement.params = {static_cast<std::int64_t>(newer->second.second)};
+    } else if (const auto older = pages.bounds.find(pageIndex + 1); older != pages.bounds.end()) {
+        stepsFrom(pageIndex + 1);
+        statement.text = select + " WHERE ID > ?" + also + oldestFirst + std::to_string(n);
+        statement.params = {static_cast<std::int64_t>(older->second.first)};
+        statement.ascending = true;
+    } else {
+        // Counted from the nearest known page or the nearer end; the walk
+        // reads IDs only, so it can run over an index of the condition.
+        const long long skipNewer = n * pageIndex;
+        const auto known = nearestKnown(pages, pageIndex);
+        const long long knownWalk =
+            known == pages.bounds.end() ? -1 : n * (std::abs(known->first - pageIndex) - 1);
+        if (knownWalk >= 0 && knownWalk <= skipNewer) {
+            if (known->first < pageIndex) {
+                statement.text = select + " WHERE ID <= (SELECT ID FROM " + table +
+                                 " WHERE ID < ?" + also + " ORDER BY ID DESC LIMIT 1 OFFSET " +
+                                 std::to_string(knownWalk) + ")" + also + newestFirst;
+                statement.params = {static_cast<std::int64_t>(known->second.second)};
+            } else {
+                statement.text = select + " WHERE ID >= (SELECT ID FROM " + table +
+                                 " WHERE ID > ?" + also + " ORDER BY ID ASC LIMIT 1 OFFSET " +
+                                 std::to_string(knownWalk) + ")" + also + oldestFirst +
+                                 std::to_string(n);
+                statement.params = {static_cast<std::int64_t>(known->second.first)};
+                statement.ascending = true;
+            }
+            append(statement.params, conditionParams);
+            append(statement.params, conditionParams);
+            return statement;
+        }
+        const long long total = count(db, table, condition, conditionParams);
+        const long long olderRows = total - skipNewer - n;
+        if (skipNewer <= olderRows || skipNewer >= total) {
+            statement.text = select + " WHERE ID <= (SELECT ID FROM " + table + where +
+                             " ORDER BY ID DESC LIMIT 1 OFFSET " + std::to_string(skipNewer) + ")" +
+                             also + newestFirst;
+            statement.params = conditionParams;
+        } else {
+            const long long skipOlder = std::max(olderRows, 0LL);
+            const long long rows = total - skipNewer - skipOlder;
+            statement.text = select + " WHERE ID >= (SELECT ID FROM " + table + where +
+                             " ORDER BY ID ASC LIMIT 1 OFFSET " + std::to_string(skipOlder) + ")" +
+                             also + oldestFirst + std::to_string(rows);
+            statement.params = conditionParams;
+            statement.ascending = true;
+        }
+        append(statement.params, conditionParams);
+        return statement;
+    }
+    append(statement.params, conditionParams);
+    return statement;
+}
+
+void PageQuery::shown(CADODatabase& db, const std::string& table, const std::string& condition,
+                      const SqlParams& conditionParams, int pageSize, int pageIndex,
+                      long long newestId, long long oldestId) {
+    PageCache::Pages& pages =
+        currentPages(db, pagesKey(table, condition, conditionParams, pageSize));
+    if (pages.bounds.size() >= kRememberedPages && pages.bounds.count(pageIndex) == 0)
+        pages.bounds.clear();
+    pages.bounds[pageIndex] = {newestId, oldestId};
+    pages.lastShown = pageIndex;
+    if (pages.readRelative == pageIndex)
+        pages.relative.insert(pageIndex);
+    else
+        pages.relative.erase(pageIndex);
+    pages.readRelative = -1;
 }
 
 } // namespace DataMag

@@ -17,8 +17,8 @@ int PrestoreDataSerialize::getPrestoreData(const std::string& condition, int pag
                                            int pageIndex, std::vector<PrestoreData>& rows) {
     if (!connected())
         return 0;
-    appendRows(db(), PageQuery::page(kTable, condition, pageSize, pageIndex), {}, rows,
-               [this](CADORecordset& rs, PrestoreData& row) { parseData(rs, row); });
+    readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
+             [this](CADORecordset& rs, PrestoreData& row) { parseData(rs, row); });
     return 1;
 }
 
@@ -56,7 +56,7 @@ int PrestoreDataSerialize::addPrestoreDatas(const std::vector<PrestoreData>& row
 int PrestoreDataSerialize::getPrestoreDataCount() {
     if (!connected())
         return -1;
-    return readCount(db(), PageQuery::count(kTable, {}));
+    return PageQuery::count(db(), kTable, {});
 }
 
 int PrestoreDataSerialize::deletePrestoreData(const std::string& condition) {

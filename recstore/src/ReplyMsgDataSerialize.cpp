@@ -15,8 +15,8 @@ int ReplyMsgDataSerialize::getReplyMessageData(const std::string& condition, int
                                                int pageIndex, std::vector<ReplyMessage>& rows) {
     if (!connected())
         return 0;
-    appendRows(db(), PageQuery::page(kTable, condition, pageSize, pageIndex), {}, rows,
-               [this](CADORecordset& rs, ReplyMessage& row) { parseData(rs, row); });
+    readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
+             [this](CADORecordset& rs, ReplyMessage& row) { parseData(rs, row); });
     return 1;
 }
 
@@ -32,7 +32,7 @@ int ReplyMsgDataSerialize::addReplyMessageData(const ReplyMessage& row) {
 int ReplyMsgDataSerialize::getReplyMessageDataCount(const std::string& condition) {
     if (!connected())
         return -1;
-    return readCount(db(), PageQuery::count(kTable, condition));
+    return PageQuery::count(db(), kTable, condition);
 }
 
 int ReplyMsgDataSerialize::deleteReplyMessageData(const std::string& condition) {

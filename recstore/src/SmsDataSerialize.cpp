@@ -41,8 +41,8 @@ int SmsDataSerialize::getSmsData(const std::string& condition, int pageSize, int
                                  std::vector<SmsInfoData>& rows) {
     if (!connected())
         return 0;
-    appendRows(db(), PageQuery::page(kTable, condition, pageSize, pageIndex), {}, rows,
-               [this](CADORecordset& rs, SmsInfoData& row) { parseData(rs, row); });
+    readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
+             [this](CADORecordset& rs, SmsInfoData& row) { parseData(rs, row); });
     return 1;
 }
 
@@ -76,7 +76,7 @@ int SmsDataSerialize::addSmsDatas(const std::vector<SmsInfoData>& rows) {
 int SmsDataSerialize::getSmsDataCount(const std::string& condition) {
     if (!connected())
         return -1;
-    return readCount(db(), PageQuery::count(kTable, condition));
+    return PageQuery::count(db(), kTable, condition);
 }
 
 int SmsDataSerialize::updateSmsDataStatus(std::int32_t id, int dataType, bool markSent) {

@@ -15,8 +15,8 @@ int SmsStatusSerialize::getSmsStatusData(const std::string& condition, int pageS
                                          std::vector<SmsStatus>& rows) {
     if (!connected())
         return 0;
-    appendRows(db(), PageQuery::page(kTable, condition, pageSize, pageIndex), {}, rows,
-               [this](CADORecordset& rs, SmsStatus& row) { parseData(rs, row); });
+    readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
+             [this](CADORecordset& rs, SmsStatus& row) { parseData(rs, row); });
     return 1;
 }
 
@@ -31,7 +31,7 @@ int SmsStatusSerialize::addSmsStatusData(const SmsStatus& row) {
 int SmsStatusSerialize::getSmsStatusDataCount(const std::string& condition) {
     if (!connected())
         return -1;
-    return readCount(db(), PageQuery::count(kTable, condition));
+    return PageQuery::count(db(), kTable, condition);
 }
 
 int SmsStatusSerialize::deleteSmsStatusData(const std::string& condition) {

@@ -1,12 +1,15 @@
 // The per-port reference counter on a real SQLite file through the facade.
+#include "engine/codec/ConcatReferences.h"
 #include "engine/codec/PduCodec.h"
 #include "facade/SystemSettingOp.h"
 #include "recstore/DataManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,7 @@ protected:
         const std::string path = (dir_ / "OstrelData.db").string();
         DataMag::ensureDatabase(path);
         manager_ = std::make_unique<DataMag::DataManager>();
+        Engine::ConcatReferences::instance().forget();
         settings_ = std::make_unique<SystemSettingOp>(path, "");
     }
     void TearDown() override {
@@ -41,31 +45,60 @@ protected:
 
 using Step = std::pair<int, std::string>;
 
-TEST_F(ReferenceCounterTest, SequenceFromNothingThroughTheWrap) {
-    EXPECT_EQ(next(3), Step(1, "1"));
-    EXPECT_EQ(next(3), Step(1, "2"));
-    EXPECT_EQ(next(3), Step(2, "3"));
-    settings_->setItemValue("Comport3MsgID", "255");
-    EXPECT_EQ(next(3), Step(255, "256"));
-    EXPECT_EQ(next(3), Step(1, "1"));
-    EXPECT_EQ(next(3), Step(1, "2"));
+// What the setting holds for the port.
+std::string stored(SystemSettingOp& settings, int port) {
+    return settings.getItemValue("Comport" + std::to_string(port) + "MsgID");
+}
+
+TEST_F(ReferenceCounterTest, SequenceFromNothingThroughTheWrapReservesAhead) {
+    // The setting moves once per 32 references, always past the ones handed out.
+    for (int expected = 1; expected <= 255; ++expected) {
+        ASSERT_EQ(next(3).first, expected);
+        const int reservedUpTo = (expected - 1) / 32 * 32 + 33;
+        ASSERT_EQ(std::stoi(stored(*settings_, 3)), (reservedUpTo - 1) % 255 + 1);
+    }
+    EXPECT_EQ(next(3).first, 1);
+    EXPECT_EQ(next(3).first, 2);
+}
+
+TEST_F(ReferenceCounterTest, ARestartNeverReusesAReferenceOfTheRunBefore) {
+    // Runs of 1 to 37 references, each ended by a crash: a run starts where the
+    // setting says and hands out none of the references of the run before.
+    std::vector<int> before;
+    for (int run = 0; run < 40; ++run) {
+        const std::string start = stored(*settings_, 6);
+        std::vector<int> now;
+        for (int i = 0; i < 1 + run % 37; ++i) {
+            const int reference = next(6).first;
+            ASSERT_EQ(std::count(before.begin(), before.end(), reference), 0)
+                << "reference " << reference << " in run " << run;
+            now.push_back(reference);
+        }
+        if (!start.empty()) {
+            EXPECT_EQ(now.front(), std::stoi(start)) << "run " << run;
+        }
+        before = now;
+        Engine::ConcatReferences::instance().forget();
+    }
 }
 
 TEST_F(ReferenceCounterTest, OutOfRangeOrNonNumericStartsAgainAt1) {
-    for (const char* stored : {"0", "-4", "256", "abc", "99999999999999999999"}) {
-        SCOPED_TRACE(stored);
-        settings_->setItemValue("Comport9MsgID", stored);
-        EXPECT_EQ(next(9), Step(1, "1"));
+    for (const char* value : {"0", "-4", "256", "abc", "99999999999999999999"}) {
+        SCOPED_TRACE(value);
+        settings_->setItemValue("Comport9MsgID", value);
+        Engine::ConcatReferences::instance().forget();
+        EXPECT_EQ(next(9), Step(1, "33"));
     }
     settings_->setItemValue("Comport9MsgID", " 17x");
-    EXPECT_EQ(next(9), Step(17, "18"));
+    Engine::ConcatReferences::instance().forget();
+    EXPECT_EQ(next(9), Step(17, "49"));
 }
 
 TEST_F(ReferenceCounterTest, EachPortCountsOnItsOwn) {
     settings_->setItemValue("Comport4MsgID", "40");
-    EXPECT_EQ(next(4), Step(40, "41"));
-    EXPECT_EQ(next(5), Step(1, "1"));
-    EXPECT_EQ(next(4), Step(41, "42"));
+    EXPECT_EQ(next(4), Step(40, "72"));
+    EXPECT_EQ(next(5), Step(1, "33"));
+    EXPECT_EQ(next(4), Step(41, "72"));
 }
 
 TEST_F(ReferenceCounterTest, LongMessageCarriesThePortsReference) {
@@ -73,10 +106,10 @@ TEST_F(ReferenceCounterTest, LongMessageCarriesThePortsReference) {
     const std::string pdus = Engine::encodeSubmitPdus("13800138000", std::string(71, 'x'), 2);
     // 0071 00 0D 91 <14 digits> 000800 <UDL>, then the header.
     EXPECT_EQ(pdus.substr(32, 12), "050003c80201");
-    EXPECT_EQ(settings_->getItemValue("Comport2MsgID"), "201");
-    // A single PDU leaves the counter alone.
+    EXPECT_EQ(settings_->getItemValue("Comport2MsgID"), "232");
+    // A single PDU takes no reference.
     Engine::encodeSubmitPdus("13800138000", "short", 2);
-    EXPECT_EQ(settings_->getItemValue("Comport2MsgID"), "201");
+    EXPECT_EQ(Engine::nextConcatReference(2), 201);
 }
 
 TEST_F(ReferenceCounterTest, WithoutSettingStoreTheReferenceIs1) {

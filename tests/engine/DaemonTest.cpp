@@ -2,12 +2,14 @@
 
 #include "EngineFixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <future>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -109,6 +111,73 @@ TEST_F(DaemonTest, ReadOnlyDatabaseIsRefusedAtStartWithTheReason) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
     EXPECT_NE(errors.find("read-only"), std::string::npos) << errors;
+#endif
+}
+
+} // namespace
+
+namespace {
+
+#ifdef OSTREL_SMSD_PATH
+// Starts ostrel-smsd on the fixture's database, its output into a file.
+pid_t startDaemon(const std::filesystem::path& dir, const std::string& database) {
+    const std::string output = (dir / "out.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    std::string program = OSTREL_SMSD_PATH;
+    std::string dbOption = "--db";
+    std::string db = database;
+    char* argv[] = {program.data(), dbOption.data(), db.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+#endif
+
+using PowerCutTest = EngineFixture;
+
+// The daemon is killed (SIGKILL, no chance to tidy up) right after the modem
+// accepted a message, at a slightly later moment each round. Whatever was
+// recorded sent before a kill is still sent after it, with the same send
+// time, and never more messages are recorded sent than the modem accepted.
+TEST_F(PowerCutTest, AMessageRecordedSentStaysSentAfterAKill) {
+#ifndef OSTREL_SMSD_PATH
+    GTEST_SKIP() << "ostrel-smsd is not built";
+#else
+    auto& modem = addSimulatedPort(1);
+    constexpr int kRounds = 8;
+    queueMessages(numbers(kRounds * 3, 13600000000), "power cut");
+    std::vector<std::vector<std::string>> sentBefore;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::size_t accepted = modem.acceptedPdus().size();
+        const pid_t pid = startDaemon(dir(), databasePath());
+        ASSERT_NE(pid, 0);
+        const bool got = modem.waitForAcceptedPdus(accepted + 2, 60s);
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * round));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(got) << "the daemon sent nothing";
+        ASSERT_TRUE(modem.waitForPortOpen(false, 30s));
+
+        EXPECT_EQ(table("PRAGMA integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
+        // Recorded sent: the outcome with its send time and count (a claim
+        // alone records neither).
+        const auto sent = table("SELECT ID, SendTime FROM SmsQueueData WHERE DataType = 3 AND "
+                                "SendTime IS NOT NULL AND SendCount >= 1 ORDER BY ID");
+        for (const auto& row : sentBefore)
+            EXPECT_NE(std::find(sent.begin(), sent.end(), row), sent.end())
+                << "message " << row[0] << " was recorded sent before the kill";
+        EXPECT_LE(sent.size(), modem.acceptedPdus().size());
+        sentBefore = sent;
+    }
+    EXPECT_GE(sentBefore.size(), static_cast<std::size_t>(kRounds));
 #endif
 }
 

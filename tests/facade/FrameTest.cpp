@@ -1,5 +1,6 @@
 #include "FacadeFixture.h"
 #include "recstore/CADOException.h"
+#include "recstore/ConnectionPool.h"
 
 #include <chrono>
 #include <functional>
@@ -15,8 +16,8 @@ struct ThrowingCall {
 };
 
 // With its table gone every store call fails inside the database; each
-// facade must hand its store back (no descriptor left on the file) and let
-// the error pass.
+// facade must hand its store back (the thread keeps one connection, nothing
+// more, and no transaction on it) and let the error pass.
 TEST_F(FrameTest, EveryFacadeReleasesItsStoreWhenTheStoreThrows) {
     const std::vector<ThrowingCall> calls = {
         {"SmsQueueData",
@@ -41,13 +42,19 @@ TEST_F(FrameTest, EveryFacadeReleasesItsStoreWhenTheStoreThrows) {
         {"ComPort", [this] { ports_->addSucessCount(1); }},
     };
     ASSERT_EQ(openDescriptorsOnDatabase(), 0);
+    // The thread's connection holds the file, its log and its index; SQLite
+    // may hold back one more, of exec's closed connection, while ours has locks.
+    constexpr int kPooled = 4;
     for (const ThrowingCall& c : calls) {
         SCOPED_TRACE(c.table);
         exec(std::string("ALTER TABLE ") + c.table + " RENAME TO Away");
         EXPECT_THROW(c.call(), DataMag::CADOException);
-        EXPECT_EQ(openDescriptorsOnDatabase(), 0);
+        EXPECT_LE(openDescriptorsOnDatabase(), kPooled);
+        // exec writes on a connection of its own: a transaction left open would block it.
         exec(std::string("ALTER TABLE Away RENAME TO ") + c.table);
     }
+    DataMag::ConnectionPool::closeThreadConnections();
+    EXPECT_EQ(openDescriptorsOnDatabase(), 0);
 }
 
 TEST_F(FrameTest, AFailedClaimLeavesTheClaimLockFree) {
@@ -64,7 +71,8 @@ TEST_F(FrameTest, AFailedClaimLeavesTheClaimLockFree) {
     });
     ASSERT_EQ(claim.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(claim.get(), 1);
-    EXPECT_EQ(openDescriptorsOnDatabase(), 0);
+    DataMag::ConnectionPool::closeThreadConnections();
+    EXPECT_EQ(openDescriptorsOnDatabase(), 0) << "the claiming thread kept nothing open";
 }
 
 TEST_F(FrameTest, WithoutAStoreFactoryEveryOperationGivesItsFailureValue) {

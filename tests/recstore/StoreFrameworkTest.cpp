@@ -2,6 +2,7 @@
 #include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
 #include "recstore/ComportDataSerialize.h"
+#include "recstore/ConnectionPool.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
 #include "recstore/SmsDataSerialize.h"
@@ -152,7 +153,10 @@ TEST_F(StoreFramework, InitializeTwiceKeepsOneConnection) {
     ASSERT_EQ(1, store->initialize(path(), ""));
     EXPECT_EQ(afterFirst, openDescriptors(path()));
     EXPECT_EQ(0, store->getPrestoreDataCount());
+    // The connection stays with the thread for the next store.
     store.reset();
+    EXPECT_EQ(afterFirst, openDescriptors(path()));
+    ConnectionPool::closeThreadConnections();
     EXPECT_EQ(0, openDescriptors(path()));
 }
 

@@ -1,6 +1,7 @@
 #include "TempDatabase.h"
 
 #include "recstore/CADODatabase.h"
+#include "recstore/ConnectionPool.h"
 
 #include <cstdlib>
 
@@ -20,6 +21,10 @@ TempFolder::~TempFolder() {
 
 TempDatabase::TempDatabase() : path_((folder_.path() / "OstrelData.db").string()) {
     DataMag::ensureDatabase(path_);
+}
+
+TempDatabase::~TempDatabase() {
+    DataMag::ConnectionPool::closeThreadConnections();
 }
 
 void TempDatabase::exec(const std::string& sql) {

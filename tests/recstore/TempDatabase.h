@@ -35,6 +35,8 @@ template <typename Store> using StorePtr = std::unique_ptr<Store, StoreReleaser>
 class TempDatabase : public ::testing::Test {
 protected:
     TempDatabase();
+    // Closes this thread's pooled connections before the folder goes.
+    ~TempDatabase() override;
 
     // A store of the code's class, connected to the database.
     template <typename Store> StorePtr<Store> open(int code) {

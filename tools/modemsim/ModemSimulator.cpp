@@ -248,6 +248,12 @@ int ModemSimulator::storeSimMessage(const std::string& pdu, int stat) {
     return index;
 }
 
+int ModemSimulator::storeSimMessageAndNotify(const std::string& pdu) {
+    const int index = storeSimMessage(pdu, 0);
+    queueUnsolicited("\r\n+CMTI: \"SM\"," + std::to_string(index) + "\r\n");
+    return index;
+}
+
 std::vector<SimMessage> ModemSimulator::simMessages() const {
     std::lock_guard lock(mutex_);
     std::vector<SimMessage> messages;

@@ -95,6 +95,9 @@ public:
 
     // --- SIM storage for AT+CMGL / AT+CMGD ---
     int storeSimMessage(const std::string& pdu, int stat = 0); // returns the index (1, 2, ...)
+    // Stores an unread message and announces it with "+CMTI: \"SM\",<index>",
+    // as a modem does that keeps a message rather than routing it.
+    int storeSimMessageAndNotify(const std::string& pdu);
     std::vector<SimMessage> simMessages() const;
 
     // Behave as an unplugged USB modem: the master is closed, so on the slave

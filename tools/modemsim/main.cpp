@@ -18,6 +18,7 @@ namespace {
 struct Options {
     std::string link;
     int delayMs = 0;
+    int submitDelayMs = -1; // -1: as --delay
     std::optional<int> cdsStatus;
     int injectEverySeconds = 0;
     int requiredBaud = 0;
@@ -30,7 +31,7 @@ void usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
         "                [--required-baud BAUD] [--garbage] [--reply-after-submit]\n"
-        "                [--line-pace BAUD]\n"
+        "                [--line-pace BAUD] [--submit-delay MS]\n"
         "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n"
         "\n"
         "  --link PATH             also make a symlink to the device at PATH\n"
@@ -44,6 +45,8 @@ void usage(std::FILE* out) {
         "                          behind the OK of each accepted submit\n"
         "  --line-pace BAUD        write to the program no faster than a line\n"
         "                          at BAUD bit/s would carry it\n"
+        "  --submit-delay MS       wait MS before answering a submitted PDU (a real\n"
+        "                          network takes about 2000); others wait --delay MS\n"
         "  -h, --help              print these options and exit\n"
         "  --version               print the version and exit\n",
         out);
@@ -103,6 +106,10 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!needNumber(options.linePace)) {
                 return std::nullopt;
             }
+        } else if (arg == "--submit-delay") {
+            if (!needNumber(options.submitDelayMs)) {
+                return std::nullopt;
+            }
         } else if (arg == "--garbage") {
             options.garbage = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -135,6 +142,14 @@ ModemSim::PduTime localNow() {
     return time;
 }
 
+// A submitted PDU's answer waits this long; the network's part of a send.
+void applySubmitDelay(ModemSim::ModemSimulator& modem, const Options& options) {
+    if (options.submitDelayMs >= 0) {
+        modem.setAnswerDelay(ModemSim::ModemSimulator::kPduAnswer,
+                             std::chrono::milliseconds(options.submitDelayMs));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +169,7 @@ int main(int argc, char** argv) {
     try {
         ModemSim::ModemSimulator modem(options->link);
         modem.setAnswerDelay(std::chrono::milliseconds(options->delayMs));
+        applySubmitDelay(modem, *options);
         modem.setStatusReportAfterSubmit(options->cdsStatus);
         modem.setRequiredBaud(options->requiredBaud);
         modem.setGarbage(options->garbage);

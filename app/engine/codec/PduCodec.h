@@ -64,8 +64,8 @@ std::string encodeSubmitPdus(std::string_view destination, std::string_view text
 // The PDU's length in octets without its service-centre octet, for "AT+CMGS=%d".
 int submitLength(std::string_view pdu);
 
-// The reference (1..255) for the next concatenated message of the port, kept in
-// the setting "Comport%dMsgID".
+// The reference (1..255) for the next concatenated message of the port, held
+// in memory and reserved in batches in the setting "Comport%dMsgID".
 int nextConcatReference(int port);
 
 // Appends F to an odd digit count, then exchanges each pair of characters.

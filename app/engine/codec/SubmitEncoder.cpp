@@ -1,5 +1,6 @@
 // SMS-SUBMIT encoding (3GPP TS 23.040, 9.2.2.2) and the reference counter.
 #include "corekit/Log.h"
+#include "engine/codec/ConcatReferences.h"
 #include "engine/codec/HexText.h"
 #include "engine/codec/PduCodec.h"
 #include "engine/codec/TextConvert.h"
@@ -77,22 +78,6 @@ std::string splitPdus(std::string_view destination, std::u16string_view units, i
     return pdus;
 }
 
-// Decimal text as the program reads it everywhere: leading blanks, an optional
-// sign, digits up to the first other character; 0 without digits. Values
-// beyond the int range saturate.
-long long readDecimal(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-        negative = text[pos++] == '-';
-    long long value = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
-        value = std::min<long long>(value * 10 + (text[pos] - '0'), LLONG_MAX / 20);
-    return negative ? -value : value;
-}
-
 } // namespace
 
 std::string swapSemiOctets(std::string_view digits) {
@@ -151,28 +136,7 @@ std::string encodeSubmitPdus(std::string_view destination, std::string_view text
 }
 
 int nextConcatReference(int port) {
-    const std::string name = "Comport" + std::to_string(port) + "MsgID";
-    SystemSettingOp* settings = SystemSettingOp::getSingletonPtr();
-    if (settings == nullptr) {
-        Common::logMessage("no setting store for " + name + "; reference 1 used",
-                           Common::LogLevelWarning);
-        return 1;
-    }
-    try {
-        const std::string stored = settings->getItemValue(name);
-        const long long value = stored.empty() ? 0 : readDecimal(stored);
-        if (value >= 1 && value <= 255) {
-            settings->setItemValue(name, std::to_string(value + 1));
-            return static_cast<int>(value);
-        }
-        settings->setItemValue(name, "1");
-        return 1;
-    } catch (const DataMag::CADOException& e) {
-        // The codec does not throw: a message still goes out, with reference 1.
-        Common::logMessage("reference counter " + name + " not updated: " + e.getDescription(),
-                           Common::LogLevelError);
-        return 1;
-    }
+    return ConcatReferences::instance().next(port);
 }
 
 } // namespace Engine

@@ -2,6 +2,7 @@
 
 #include "corekit/DateTime.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ using SqlParams = std::vector<SqlValue>;
 
 class CADORecordset;
 class SqlStatement;
+struct PageCache;
 
 // One open connection to the database file (SQLite underneath).
 // Connection text: "Data Source=<path>;Password=<password>;".
@@ -30,8 +32,9 @@ public:
     CADODatabase(const CADODatabase&) = delete;
     CADODatabase& operator=(const CADODatabase&) = delete;
 
-    // Opens an existing file read-write (never creates one), with WAL and a
-    // busy timeout; throws CADOException when the file cannot be opened.
+    // Opens an existing file read-write (never creates one), with WAL,
+    // synchronous=FULL and a busy timeout (a wait over a second is logged);
+    // throws CADOException when the file cannot be opened.
     bool open(const std::string& connectionString, const std::string& userId = {},
               const std::string& password = {});
     bool isOpen() const;
@@ -53,6 +56,8 @@ public:
     void setConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
 
     sqlite3* handle() const { return db_.get(); }
+    // What the list pages learnt on this connection (page bounds, counts).
+    PageCache& pageCache();
 
 private:
     friend class CADORecordset;
@@ -65,8 +70,10 @@ private:
     // statement many times). Throws SqliteError.
     SqlStatement& statement(const std::string& text);
     int busyTimeoutMs() const;
+    static int onBusy(void* context, int attempt);
 
     std::unordered_map<std::string, std::unique_ptr<SqlStatement>> statements_;
+    std::unique_ptr<PageCache> pageCache_;
     std::unique_ptr<sqlite3, Closer> db_;
     std::string connectionString_;
     std::string lastError_;
@@ -74,6 +81,8 @@ private:
     std::uint32_t lastErrorCode_ = 0;
     int recordsAffected_ = 0;
     int connectionTimeout_ = 0;
+    std::chrono::steady_clock::time_point waitStart_;
+    bool waitLogged_ = false;
 };
 
 } // namespace DataMag

@@ -19,8 +19,9 @@ enum StoreType {
 };
 
 // Base of the six stores. A store lives for one operation: create, initialize,
-// use, release. It owns its own connection, so stores on different threads do
-// not interact.
+// use, release. It borrows the open connection of its thread for the file
+// (see ConnectionPool), so initialize costs no file open; stores on different
+// threads never share a connection.
 class DataSerialize {
 public:
     DataSerialize();
@@ -28,8 +29,9 @@ public:
     DataSerialize(const DataSerialize&) = delete;
     DataSerialize& operator=(const DataSerialize&) = delete;
 
-    // Opens a connection to the database file; 1 on success, 0 when the open
-    // gave no connection. A file that cannot be opened raises CADOException.
+    // Borrows the thread's connection to the database file (opening it on
+    // first use); 1 on success, 0 when the open gave no connection. A file
+    // that cannot be opened raises CADOException.
     virtual int initialize(const std::string& databasePath, const std::string& password);
 
 protected:
@@ -39,7 +41,8 @@ protected:
     CADODatabase& db() const { return *database_; }
 
 private:
-    std::unique_ptr<CADODatabase> database_;
+    std::shared_ptr<CADODatabase> database_;
+    bool inTransactionAtBorrow_ = false;
 };
 
 // Connection text for a database file; the password entry stays in the text
