@@ -250,13 +250,15 @@ bool SerialPort::waitUntil(const std::function<bool(std::string_view)>& match, i
         readAvailable();
         if (match(received_))
             return true;
-        if (fd_ < 0 || lost_ || queue.quitRequested())
+        const bool quitting = queue.quitRequested();
+        if (fd_ < 0 || lost_ || (quitting && !holdThroughQuit_))
             return false;
         const int left = millisecondsUntil(deadline);
         if (left == 0)
             return false;
         pollfd fds[2] = {{fd_, POLLIN, 0}, {queue.wakeFd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, left);
+        // Once quitting, the wake-up stays signalled; only the line is watched.
+        const int ready = ::poll(fds, quitting ? 1 : 2, left);
         if (ready < 0 && errno != EINTR) {
             markLost(std::strerror(errno));
             return false;

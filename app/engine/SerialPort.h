@@ -57,6 +57,10 @@ public:
     bool deviceLost() const { return lost_; }
     const std::string& lostReason() const { return lostReason_; }
 
+    // While set, waits go on through a quit request (a written submit still
+    // gets its final answer); a lost device still ends them.
+    void setHoldThroughQuit(bool hold) { holdThroughQuit_ = hold; }
+
 private:
     void readAvailable();
     void markLost(const std::string& reason);
@@ -66,6 +70,7 @@ private:
     std::string received_;
     bool lost_ = false;
     std::string lostReason_;
+    bool holdThroughQuit_ = false;
 };
 
 } // namespace Engine

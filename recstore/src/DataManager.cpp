@@ -1,6 +1,7 @@
 #include "recstore/DataManager.h"
 
 #include "DatabaseFile.h"
+#include "SchemaUpgrade.h"
 #include "recstore/ComportDataSerialize.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
@@ -45,9 +46,10 @@ void DataManager::releaseDataSerialize(DataSerialize* store) {
 }
 
 void ensureDatabase(const std::string& databasePath) {
-    if (DatabaseFile::exists(databasePath))
+    if (DatabaseFile::exists(databasePath)) {
         DatabaseFile::verify(databasePath);
-    else
+        SchemaUpgrade::upgradeFile(databasePath);
+    } else
         DatabaseFile::create(databasePath);
 }
 
