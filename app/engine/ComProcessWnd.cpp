@@ -83,6 +83,9 @@ bool holdsCompleteNotices(std::string_view received) {
     return received.find(kLineEnd, headerEnd + kLineEnd.size()) != std::string_view::npos;
 }
 
+// How long an ESC before initialisation may take to be answered.
+constexpr int kEscapeAnswerMs = 300;
+
 void logCaught(const char* what, int port, const DataMag::CADOException& e) {
     Common::logMessage(std::string(what) + " for comport" + std::to_string(port) +
                            " failed: " + e.getDescription(),
@@ -222,7 +225,12 @@ bool ComProcessWnd::initModem() {
     // A modem left waiting for a PDU after "> " (a killed program, a cut line)
     // takes ESC as "abandon the message"; otherwise it is a harmless byte.
     port_.write(std::string_view("\x1b", 1));
-    ApplicationCore::waitPumping(static_cast<unsigned>(timings_.drainStepMs));
+    // A modem in the prompt answers at once; one that was not stays silent.
+    port_.waitUntil(
+        [](std::string_view received) {
+            return received.find(kOkAnswer) != std::string_view::npos;
+        },
+        std::min(timings_.commandMs, kEscapeAnswerMs));
     port_.takeReceived();
     if (!initStep(kNewMessageIndicationCommand, timings_.commandMs)) {
         closePort();

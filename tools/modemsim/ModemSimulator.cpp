@@ -469,6 +469,8 @@ void ModemSimulator::handleInput(const char* data, std::size_t size) {
             } else if (c != '\r' && c != '\n' && pduBuffer_.size() < kMaxLine) {
                 pduBuffer_ += c;
             }
+        } else if (c == kEscape) {
+            // Outside the prompt a modem ignores ESC.
         } else if (c == '\r') {
             handleCommandLine(std::exchange(lineBuffer_, {}));
         } else if (c != '\n' && lineBuffer_.size() < kMaxLine) {
