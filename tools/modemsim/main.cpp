@@ -22,12 +22,15 @@ struct Options {
     int injectEverySeconds = 0;
     int requiredBaud = 0;
     bool garbage = false;
+    bool startInPrompt = false;
 };
 
 void usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
-        "                [--required-baud BAUD] [--garbage]\n"
+        "                [--required-baud BAUD] [--garbage] [--start-in-prompt]\n"
+        "  --start-in-prompt  wait for a PDU after \"> \" from the start, as a modem left\n"
+        "                     mid-submit; ESC clears it\n"
         "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n",
         out);
 }
@@ -82,6 +85,8 @@ std::optional<Options> parse(int argc, char** argv) {
             }
         } else if (arg == "--garbage") {
             options.garbage = true;
+        } else if (arg == "--start-in-prompt") {
+            options.startInPrompt = true;
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
             std::exit(0);
@@ -131,6 +136,8 @@ int main(int argc, char** argv) {
         modem.setStatusReportAfterSubmit(options->cdsStatus);
         modem.setRequiredBaud(options->requiredBaud);
         modem.setGarbage(options->garbage);
+        if (options->startInPrompt)
+            modem.enterPrompt();
         modem.setPduListener([](const std::string& pdu, int reference) {
             std::fprintf(stderr, "accepted +CMGS: %d %s\n", reference, pdu.c_str());
         });
