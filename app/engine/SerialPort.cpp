@@ -137,6 +137,7 @@ SerialPort::OpenResult SerialPort::openDevice(const std::string& path, int bitRa
     lost_ = false;
     lostReason_.clear();
     received_.clear();
+    openError_.clear();
 
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -145,8 +146,8 @@ SerialPort::OpenResult SerialPort::openDevice(const std::string& path, int bitRa
             return OpenResult::Busy;
         if (error == ENOENT || error == ENODEV || error == ENXIO || error == ENOTDIR)
             return OpenResult::Missing;
-        Common::logMessage("cannot open " + path + ": " + std::strerror(error),
-                           Common::LogLevelWarning);
+        openError_ = std::strerror(error);
+        Common::logMessage("cannot open " + path + ": " + openError_, Common::LogLevelWarning);
         return OpenResult::Failed;
     }
     // TIOCEXCL keeps other programs out; root passes it, so a lock on the
@@ -159,8 +160,8 @@ SerialPort::OpenResult SerialPort::openDevice(const std::string& path, int bitRa
     if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &settings) != 0) {
         const int error = errno;
         ::close(fd);
-        Common::logMessage("cannot set up " + path + ": " + std::strerror(error),
-                           Common::LogLevelWarning);
+        openError_ = std::strerror(error);
+        Common::logMessage("cannot set up " + path + ": " + openError_, Common::LogLevelWarning);
         return OpenResult::Failed;
     }
     const BitRate* rate = findBitRate(bitRate);

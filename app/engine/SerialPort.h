@@ -60,6 +60,8 @@ public:
     // While set, waits go on through a quit request (a written submit still
     // gets its final answer); a lost device still ends them.
     void setHoldThroughQuit(bool hold) { holdThroughQuit_ = hold; }
+    // Why the last open failed (OpenResult::Failed), as the system said it.
+    const std::string& openError() const { return openError_; }
 
 private:
     void readAvailable();
@@ -71,6 +73,7 @@ private:
     bool lost_ = false;
     std::string lostReason_;
     bool holdThroughQuit_ = false;
+    std::string openError_;
 };
 
 } // namespace Engine
