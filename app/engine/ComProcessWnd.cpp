@@ -213,9 +213,7 @@ bool ComProcessWnd::initStep(std::string_view command, int timeoutMs) {
         std::replace(answer.begin(), answer.end(), '\n', ' ');
         initProblem_ = std::string(command) + " answered " +
                        (answer.empty() ? std::string("nothing") : "\"" + answer + "\"");
-        Common::logMessage("comport" + std::to_string(portNumber_) +
-                               " initialisation failed: " + initProblem_,
-                           Common::LogLevelError);
+        // Logged by the retry, once per change of the problem.
     }
     return false;
 }
@@ -414,10 +412,11 @@ void ComProcessWnd::reportLostDevice() {
 }
 
 void ComProcessWnd::postState(PortState state, const std::string& reason) {
-    if (!reason.empty())
-        Common::logMessage("comport" + std::to_string(portNumber_) + " state " +
-                               std::to_string(static_cast<int>(state)) + ": " + reason,
-                           Common::LogLevelInfo);
+    // The reason reaches the log with the retry (once per change) or with
+    // the report of a refused port; the window shows the state.
+    if (!reason.empty() && (state == PortState::Busy || state == PortState::OpenFailed))
+        Common::logMessage("comport" + std::to_string(portNumber_) + ": " + reason,
+                           Common::LogLevelWarning);
     if (thread_)
         thread_->postPortState(static_cast<int>(state));
 }
