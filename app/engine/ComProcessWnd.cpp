@@ -376,8 +376,10 @@ int ComProcessWnd::intervalMs() const {
     return timings_.hourMs / speed;
 }
 
-void ComProcessWnd::pace(long long startMs, int interval) {
-    while (!ending() && tickMs() < startMs + interval)
+void ComProcessWnd::pace(long long startMs) {
+    // The interval is read on every step, so a speed changed meanwhile
+    // counts for the wait already under way.
+    while (!ending() && tickMs() < startMs + intervalMs())
         ApplicationCore::waitPumping(static_cast<unsigned>(timings_.pacingStepMs));
 }
 
@@ -440,12 +442,11 @@ bool ComProcessWnd::waitBeforeRetry(int pauseMs) {
 void ComProcessWnd::sendWhileConnected() {
     while (running_ && !ending()) {
         const long long start = tickMs();
-        const int interval = intervalMs();
         DataMag::SmsInfoData record;
         if (claim(record)) {
             const SendResult result = submit(record);
             recordOutcome(record, result);
-            pace(start, interval);
+            pace(start);
         } else {
             idle();
         }

@@ -83,7 +83,7 @@ private:
     void sendCommand(std::string_view command);
     bool commandAnswered(std::string_view command, int timeoutMs);
     int intervalMs() const;
-    void pace(long long startMs, int intervalMs);
+    void pace(long long startMs);
     // The wait when nothing is queued; it keeps reading the line, so an unplug
     // shows at once and incoming notices are handled as they arrive.
     void idle();

@@ -141,4 +141,16 @@ TEST_F(ExactlyOnceTest, ModemPluggedBackAtTheSamePathResumesAndDrainsTheQueue) {
     EXPECT_NE(logText().find("answers again; sending resumes"), std::string::npos);
 }
 
+TEST_F(ExactlyOnceTest, SendsArePacedBySpeedAndASpeedChangeCountsForTheWaitUnderWay) {
+    auto& modem = addSimulatedPort(5, 120); // 120 an hour: 30 s between messages
+    queueMessages({"13800000001", "13800000002", "13800000003"}, "hello");
+    startPort(modem);
+    ASSERT_TRUE(modem.waitForAcceptedPdus(1, 30s));
+    // Paced: no second message within the first seconds of the 30 s.
+    EXPECT_FALSE(modem.waitForAcceptedPdus(2, 2s));
+    entry(5).speed.store(3600000); // as the page's speed setting does
+    // The remaining two go well before the old interval would have ended.
+    EXPECT_TRUE(modem.waitForAcceptedPdus(3, 20s));
+}
+
 } // namespace
