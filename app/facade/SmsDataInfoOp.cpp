@@ -128,7 +128,9 @@ int SmsDataInfoOp::addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>&
 int SmsDataInfoOp::addComportSmsDatas(const std::vector<std::string>& numbers,
                                       const std::string& message, int port) {
     return addSmsDatas(numbers.size(), [&](std::size_t i) {
-        return waitingMessage(numbers[i], message, "Admin", port);
+        DataMag::SmsInfoData row = waitingMessage(numbers[i], message, "Admin", port);
+        row.Priority = 1; // a port's test goes before the bulk waiting for any port
+        return row;
     });
 }
 

@@ -51,7 +51,8 @@ public:
     // environment's user id. 1, or 0 when the store cannot be opened.
     int addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>& numbers,
                             const std::string& message);
-    // Queues test messages that only the given port may send, sender "Admin".
+    // Queues test messages that only the given port may send, sender "Admin",
+    // with Priority 1 so they go before the bulk.
     // 1, or 0 when the store cannot be opened.
     int addComportSmsDatas(const std::vector<std::string>& numbers, const std::string& message,
                            int port);

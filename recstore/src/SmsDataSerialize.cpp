@@ -14,8 +14,8 @@ namespace {
 constexpr const char* kTable = "SmsQueueData";
 
 const std::string kInsert =
-    "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, SendCount) "
-    "VALUES (?, ?, ?, ?, ?, ?)";
+    "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, SendCount, Priority) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 // The oldest row of the type bound to the port, and the oldest unbound one:
 // each arm walks the (DataType, ComPort) index in ID order, so the claim stays
@@ -48,7 +48,8 @@ SqlParams insertParams(const SmsInfoData& row) {
             row.Message,
             std::int64_t{row.DataType},
             std::int64_t{row.ComPort},
-            std::int64_t{row.SendCount}};
+            std::int64_t{row.SendCount},
+            std::int64_t{row.Priority}};
 }
 
 } // namespace
