@@ -5,10 +5,12 @@
 #include "corekit/Utility.h"
 #include "engine/ComThread.h"
 #include "engine/ComportManager.h"
+#include "engine/Destination.h"
 #include "engine/IncomingHandling.h"
 #include "engine/MessageQueue.h"
 #include "engine/PortEntry.h"
 #include "engine/ReceivedText.h"
+#include "engine/PortState.h"
 #include "engine/codec/AtCommandSender.h"
 #include "engine/codec/AtCommands.h"
 #include "engine/codec/PduCodec.h"
@@ -16,6 +18,7 @@
 #include "facade/SmsDataInfoOp.h"
 #include "recstore/CADOException.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -65,6 +68,9 @@ Answer classifyAnswer(std::string_view received, std::string_view expected) {
     return {AnswerKind::Error, received.find("\r\n", errorAt) + 2};
 }
 
+// How long an ESC before initialisation may take to be answered.
+constexpr int kEscapeAnswerMs = 300;
+
 void logCaught(const char* what, int port, const DataMag::CADOException& e) {
     Common::logMessage(std::string(what) + " for comport" + std::to_string(port) +
                            " failed: " + e.getDescription(),
@@ -94,6 +100,10 @@ void ComProcessWnd::handleMessage(EngineMessage& message) {
 }
 
 bool ComProcessWnd::openPort() {
+    return openDevice() == SerialPort::OpenResult::Opened;
+}
+
+SerialPort::OpenResult ComProcessWnd::openDevice() {
     PortEntry* entry = portEntry();
     const std::string band = entry ? entry->band() : std::string();
     char line[160];
@@ -101,15 +111,15 @@ bool ComProcessWnd::openPort() {
                   band.c_str());
     Common::logMessage(line, Common::LogLevelInfo);
     if (portNumber_ <= 0)
-        return false;
+        return SerialPort::OpenResult::Missing;
     const SerialPort::OpenResult result = port_.open(portNumber_, band);
     if (result == SerialPort::OpenResult::Opened)
-        return true;
+        return result;
     Common::logMessage("comport" + std::to_string(portNumber_) + " (" +
                            SerialPort::devicePathFor(portNumber_) +
                            ") cannot be opened: " + SerialPort::describe(result),
                        Common::LogLevelWarning);
-    return false;
+    return result;
 }
 
 void ComProcessWnd::closePort() {
@@ -118,7 +128,12 @@ void ComProcessWnd::closePort() {
 }
 
 bool ComProcessWnd::ending() const {
-    return port_.deviceLost() || MessageQueue::current().quitRequested();
+    // A written submit waits for its final answer through a quit request.
+    return port_.deviceLost() || (!holdingAnswer_ && MessageQueue::current().quitRequested());
+}
+
+bool ComProcessWnd::stopping() const {
+    return !running_ || port_.deviceLost() || MessageQueue::current().quitRequested();
 }
 
 void ComProcessWnd::sendCommand(std::string_view command) {
@@ -148,24 +163,25 @@ bool ComProcessWnd::waitForAnswer(std::string_view expected, int timeoutMs) {
             },
             timeoutMs);
         if (finished) {
-            handOnReceived(answer.end);
+            lastAnswer_ = handOnReceived(answer.end);
             return answer.kind == AnswerKind::Expected;
         }
         const std::size_t received = port_.peekReceived().size();
         if (received == seen || ending()) {
-            handOnReceived(0);
+            lastAnswer_ = handOnReceived(0);
             return false;
         }
         seen = received;
     }
 }
 
-void ComProcessWnd::handOnReceived(std::size_t answerEnd) {
+std::string ComProcessWnd::handOnReceived(std::size_t answerEnd) {
     const std::string_view received = port_.peekReceived();
     const ReceivedSplit split = splitReceived(received, answerEnd);
     const std::string handed = port_.takeReceived(split.handUpTo, split.keepFrom);
     if (!handed.empty())
         dispatchResponse(handed);
+    return handed;
 }
 
 void ComProcessWnd::dispatchResponse(const std::string& text) {
@@ -181,50 +197,101 @@ void ComProcessWnd::dispatchResponse(const std::string& text) {
     }
 }
 
+bool ComProcessWnd::initStep(std::string_view command, int timeoutMs) {
+    if (commandAnswered(command, timeoutMs))
+        return true;
+    if (!ending()) {
+        std::string answer = lastAnswer_;
+        std::replace(answer.begin(), answer.end(), '\r', ' ');
+        std::replace(answer.begin(), answer.end(), '\n', ' ');
+        initProblem_ = std::string(command) + " answered " +
+                       (answer.empty() ? std::string("nothing") : "\"" + answer + "\"");
+        // Logged by the retry, once per change of the problem.
+    }
+    return false;
+}
+
 bool ComProcessWnd::initModem() {
-    if (!commandAnswered(kNewMessageIndicationCommand, timings_.commandMs)) {
+    initProblem_.clear();
+    // A modem left waiting for a PDU after "> " (a killed program, a cut line)
+    // takes ESC as "abandon the message"; otherwise it is a harmless byte.
+    port_.write(std::string_view("\x1b", 1));
+    // A modem in the prompt answers at once; one that was not stays silent.
+    port_.waitUntil(
+        [](std::string_view received) {
+            return received.find(kOkAnswer) != std::string_view::npos;
+        },
+        std::min(timings_.commandMs, kEscapeAnswerMs));
+    port_.takeReceived();
+    if (!initStep(kNewMessageIndicationCommand, timings_.commandMs)) {
         closePort();
         return false;
     }
-    if (!commandAnswered(messageFormatCommand(kPduMode), timings_.commandMs)) {
+    if (!initStep(messageFormatCommand(kPduMode), timings_.commandMs)) {
         closePort();
         return false;
     }
-    const bool answered = commandAnswered(kServiceCentreQueryCommand, timings_.commandMs) &&
-                          commandAnswered(kSerialNumberQueryCommand, timings_.commandMs) &&
-                          commandAnswered(listMessagesCommand(kListRead), timings_.listingMs) &&
-                          commandAnswered(listMessagesCommand(kListUnread), timings_.listingMs);
+    const bool answered = initStep(kServiceCentreQueryCommand, timings_.commandMs) &&
+                          initStep(kSerialNumberQueryCommand, timings_.commandMs) &&
+                          initStep(listMessagesCommand(kListRead), timings_.listingMs) &&
+                          initStep(listMessagesCommand(kListUnread), timings_.listingMs);
     if (!answered)
         closePort();
     return answered;
 }
 
-ComProcessWnd::SendOutcome ComProcessWnd::submit(DataMag::SmsInfoData& record) {
+ComProcessWnd::SendResult ComProcessWnd::submit(DataMag::SmsInfoData& record) {
     const std::string joined = encodeSubmitPdus(record.Mobile, record.Message, portNumber_);
-    bool anyAccepted = false;
-    for (const std::string& pdu : Common::Utility::splite(joined, ",")) {
-        if (pdu.empty())
-            continue;
-        if (ending())
-            return SendOutcome::CutOff;
+    std::vector<std::string> parts;
+    for (std::string& pdu : Common::Utility::splite(joined, ","))
+        if (!pdu.empty())
+            parts.push_back(std::move(pdu));
+    if (parts.empty())
+        return {SendOutcome::Failed, "not encodable"};
+    std::size_t accepted = 0;
+    // Before anything is written a stop leaves the message untouched; after
+    // a part was accepted it is cut off, so it counts as interrupted.
+    auto cutOff = [&] {
+        return SendResult{accepted == 0 ? SendOutcome::NotStarted : SendOutcome::Interrupted,
+                          accepted == 0 ? "" : "interrupted"};
+    };
+    for (const std::string& pdu : parts) {
+        if (stopping())
+            return cutOff();
         sendCommand(sendMessageCommand(submitLength(pdu)));
         if (!waitForAnswer(kPduPromptAnswer, timings_.promptMs)) {
-            if (ending())
-                return SendOutcome::CutOff;
-            continue; // the remaining parts still go out
+            if (stopping())
+                return cutOff();
+            return {accepted == 0 ? SendOutcome::Failed : SendOutcome::Interrupted,
+                    "no prompt for part " + std::to_string(accepted + 1)};
         }
         if (sender_)
             sender_->sendPdu(pdu);
-        if (waitForAnswer(kOkAnswer, timings_.submitMs))
-            anyAccepted = true;
-        else if (ending())
-            return SendOutcome::CutOff;
+        // The PDU is out: its final answer is awaited even through a quit,
+        // bounded by the submit time-out.
+        holdingAnswer_ = true;
+        port_.setHoldThroughQuit(true);
+        const bool ok = waitForAnswer(kOkAnswer, timings_.submitMs);
+        holdingAnswer_ = false;
+        port_.setHoldThroughQuit(false);
+        if (ok) {
+            ++accepted;
+            continue;
+        }
+        if (port_.deviceLost() || lastAnswer_.find("ERROR") == std::string::npos)
+            return {SendOutcome::Interrupted, "interrupted"}; // no final answer: unknown
+        std::string answer = lastAnswer_;
+        answer.erase(std::remove_if(answer.begin(), answer.end(),
+                                    [](char ch) { return ch == '\r' || ch == '\n'; }),
+                     answer.end());
+        return {accepted == 0 ? SendOutcome::Failed : SendOutcome::Interrupted,
+                accepted == 0 ? answer : "interrupted"};
     }
-    return anyAccepted ? SendOutcome::Sent : SendOutcome::Failed;
+    return {SendOutcome::Sent, ""};
 }
 
 bool ComProcessWnd::sendMessage(DataMag::SmsInfoData& record) {
-    return submit(record) == SendOutcome::Sent;
+    return submit(record).outcome == SendOutcome::Sent;
 }
 
 void ComProcessWnd::pollStoredMessages() {
@@ -239,25 +306,57 @@ void ComProcessWnd::pollStoredMessages() {
 
 bool ComProcessWnd::claim(DataMag::SmsInfoData& record) {
     try {
-        return SmsDataInfoOp::getSingleton().claimSmsData(record, portNumber_) == 1;
+        SmsDataInfoOp& queue = SmsDataInfoOp::getSingleton();
+        for (;;) {
+            if (queue.claimSmsData(record, portNumber_) != 1)
+                return false;
+            if (isValidDestination(record.Mobile))
+                return true;
+            // Never handed to the modem: failed at once, and the next one taken.
+            Common::logMessage("comport" + std::to_string(portNumber_) + ": message " +
+                                   std::to_string(record.ID) + " to \"" + record.Mobile +
+                                   "\" failed: the number is not valid",
+                               Common::LogLevelWarning);
+            queue.finishSmsData(record.ID, DataMag::SmsFailed, portNumber_, "号码无效", false);
+            record.DataType = DataMag::SmsFailed;
+            record.FailReason = "号码无效";
+            if (thread_)
+                thread_->postSendResult(record, false);
+            if (stopping())
+                return false;
+        }
     } catch (const DataMag::CADOException& e) {
         logCaught("claiming a message", portNumber_, e);
         return false;
     }
 }
 
-void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, bool sent) {
+void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult& result) {
+    try {
+        if (result.outcome == SendOutcome::NotStarted) {
+            // Nothing was written: the message goes back to the queue as it was.
+            SmsDataInfoOp::getSingleton().releaseSmsData(record.ID);
+            return;
+        }
+    } catch (const DataMag::CADOException& e) {
+        logCaught("handing back a message", portNumber_, e);
+        return;
+    }
+    const bool sent = result.outcome == SendOutcome::Sent;
     record.DataType = sent ? DataMag::SmsSent : DataMag::SmsFailed;
+    record.SentPort = portNumber_;
+    record.FailReason = result.reason;
+    if (!sent)
+        Common::logMessage("comport" + std::to_string(portNumber_) + ": message " +
+                               std::to_string(record.ID) + " failed: " + result.reason,
+                           Common::LogLevelWarning);
     if (PortEntry* entry = portEntry())
         (sent ? entry->successCount : entry->failCount).fetch_add(1);
     if (thread_)
         thread_->postSendResult(record, sent);
     try {
-        SmsDataInfoOp::getSingleton().updateSmsDataStatus(record.ID, record.DataType, true);
-        if (sent)
-            ComportOp::getSingleton().addSucessCount(portNumber_);
-        else
-            ComportOp::getSingleton().addFailCount(portNumber_);
+        SmsDataInfoOp::getSingleton().finishSmsData(record.ID, record.DataType, portNumber_,
+                                                    result.reason, true);
     } catch (const DataMag::CADOException& e) {
         logCaught("recording a send result", portNumber_, e);
     }
@@ -271,8 +370,10 @@ int ComProcessWnd::intervalMs() const {
     return timings_.hourMs / speed;
 }
 
-void ComProcessWnd::pace(long long startMs, int interval) {
-    while (!ending() && tickMs() < startMs + interval)
+void ComProcessWnd::pace(long long startMs) {
+    // The interval is read on every step, so a speed changed meanwhile
+    // counts for the wait already under way.
+    while (!ending() && tickMs() < startMs + intervalMs())
         ApplicationCore::waitPumping(static_cast<unsigned>(timings_.pacingStepMs));
 }
 
@@ -320,30 +421,41 @@ void ComProcessWnd::reportLostDevice() {
                        Common::LogLevelError);
 }
 
-void ComProcessWnd::runSendLoop() {
-    if (!openPort())
-        return;
-    sender_ = std::make_unique<AtCommandSender>(port_);
-    // Set before initialising, so a stop request during initialisation counts.
-    running_ = true;
-    simListing_ = SimListing(SimListing::everyMessagesFromSettings());
-    if (!initModem()) {
-        if (port_.deviceLost())
-            reportLostDevice();
-        return;
+void ComProcessWnd::postState(PortState state, const std::string& reason) {
+    // The reason reaches the log with the retry (once per change) or with
+    // the report of a refused port; the window shows the state.
+    if (!reason.empty() && (state == PortState::Busy || state == PortState::OpenFailed))
+        Common::logMessage("comport" + std::to_string(portNumber_) + ": " + reason,
+                           Common::LogLevelWarning);
+    if (thread_)
+        thread_->postPortState(static_cast<int>(state));
+}
+
+void ComProcessWnd::recoverInterrupted() {
+    try {
+        SmsDataInfoOp::getSingleton().recoverInterrupted(portNumber_);
+    } catch (const DataMag::CADOException& e) {
+        logCaught("recovering interrupted messages", portNumber_, e);
     }
-    // The initialisation has listed the SIM.
-    simListing_.listed();
+}
+
+bool ComProcessWnd::waitBeforeRetry(int pauseMs) {
+    const long long until = tickMs() + pauseMs;
+    while (running_ && !MessageQueue::current().quitRequested() && tickMs() < until)
+        ApplicationCore::waitPumping(static_cast<unsigned>(
+            std::min<long long>(until - tickMs(), std::max(timings_.pacingStepMs, 1))));
+    return running_ && !MessageQueue::current().quitRequested();
+}
+
+void ComProcessWnd::sendWhileConnected() {
     while (running_ && !ending()) {
         const long long start = tickMs();
-        const int interval = intervalMs();
         DataMag::SmsInfoData record;
         if (claim(record)) {
-            const SendOutcome outcome = submit(record);
-            // A send cut off by an unplug or by shutdown is recorded as failed.
-            recordOutcome(record, outcome == SendOutcome::Sent);
+            const SendResult result = submit(record);
+            recordOutcome(record, result);
             simListing_.messageHandled();
-            pace(start, interval);
+            pace(start);
         } else {
             idle();
             simListing_.idled();
@@ -353,10 +465,83 @@ void ComProcessWnd::runSendLoop() {
         pollStoredMessages();
     }
     handleUnreadNotices();
-    if (port_.deviceLost()) {
-        running_ = false;
-        reportLostDevice();
+}
+
+void ComProcessWnd::runSendLoop() {
+    // Set before anything else, so a stop request during start-up counts.
+    running_ = true;
+    recoverInterrupted();
+    simListing_ = SimListing(SimListing::everyMessagesFromSettings());
+    bool everOpened = false;
+    int pauseMs = timings_.reconnectFirstMs;
+    std::string lastProblem;
+    while (running_ && !MessageQueue::current().quitRequested()) {
+        const SerialPort::OpenResult opened = openDevice();
+        std::string problem;
+        if (opened == SerialPort::OpenResult::Busy) {
+            // Another program holds the line: it is not fought over.
+            postState(PortState::Busy, SerialPort::devicePathFor(portNumber_) +
+                                           " is held by another program; port left alone");
+            break;
+        }
+        if (opened != SerialPort::OpenResult::Opened) {
+            if (!everOpened || portNumber_ <= 0) {
+                // A port that never opened in this run is reported, not retried.
+                if (portNumber_ > 0)
+                    postState(PortState::OpenFailed, SerialPort::describe(opened));
+                break;
+            }
+            problem = std::string("cannot be opened: ") + SerialPort::describe(opened);
+        } else {
+            everOpened = true;
+            sender_ = std::make_unique<AtCommandSender>(port_);
+            if (initModem()) {
+                // The initialisation has listed the SIM.
+                simListing_.listed();
+                if (!lastProblem.empty()) {
+                    Common::logMessage("comport" + std::to_string(portNumber_) +
+                                           " answers again; sending resumes",
+                                       Common::LogLevelInfo);
+                    postState(PortState::Running, {});
+                }
+                lastProblem.clear();
+                pauseMs = timings_.reconnectFirstMs;
+                sendWhileConnected();
+                if (!port_.deviceLost()) {
+                    closePort();
+                    break; // stopped or shut down
+                }
+                reportLostDevice();
+                problem = "gone (" + port_.lostReason() + ")";
+                closePort();
+                postState(PortState::DeviceGone, problem);
+            } else if (port_.deviceLost()) {
+                reportLostDevice();
+                problem = "gone (" + port_.lostReason() + ")";
+                closePort();
+            } else {
+                problem = "initialisation failed: " + initProblem_;
+                closePort();
+                postState(PortState::InitFailed, problem);
+            }
+        }
+        if (!running_ || MessageQueue::current().quitRequested())
+            break;
+        // Logged once per change of the problem, not on every attempt.
+        if (problem != lastProblem)
+            Common::logMessage("comport" + std::to_string(portNumber_) + " " + problem +
+                                   "; retrying every " + std::to_string(pauseMs / 1000) +
+                                   " s up to " + std::to_string(timings_.reconnectMaxMs / 1000) +
+                                   " s",
+                               Common::LogLevelWarning);
+        lastProblem = problem;
+        postState(PortState::Retrying, {});
+        if (!waitBeforeRetry(pauseMs))
+            break;
+        pauseMs = std::min(pauseMs * 2, timings_.reconnectMaxMs);
     }
+    if (port_.deviceLost())
+        running_ = false;
     closePort();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/LinkTimings.h"
 #include "engine/MessageWindow.h"
+#include "engine/PortState.h"
 #include "engine/SerialPort.h"
 #include "engine/SimListing.h"
 #include "recstore/Records.h"
@@ -39,6 +40,7 @@ public:
     void handleMessage(EngineMessage& message) override;
 
     bool openPort();
+    SerialPort::OpenResult openDevice();
     void closePort();
     bool initModem();
     // Waits for expected, handing everything received to dispatchResponse.
@@ -48,7 +50,7 @@ public:
     void dispatchResponse(const std::string& text);
     // Hands the received text on, but for an unfinished notice after
     // answerEnd, which stays for the next wait.
-    void handOnReceived(std::size_t answerEnd);
+    std::string handOnReceived(std::size_t answerEnd);
     // Submits the message as one PDU per part; true when a part got its OK.
     bool sendMessage(DataMag::SmsInfoData& record);
     // Lists the SIM when SimListing says it may hold something.
@@ -60,15 +62,33 @@ public:
     SerialPort& serialPort() { return port_; }
 
 private:
-    enum class SendOutcome { Sent, Failed, CutOff };
+    // Sent: every part accepted. Failed: refused before any part was
+    // accepted. Interrupted: cut off after a part was written or accepted,
+    // so whether it left is unknown. NotStarted: stopped before any PDU was written.
+    enum class SendOutcome { Sent, Failed, Interrupted, NotStarted };
+    struct SendResult {
+        SendOutcome outcome;
+        std::string reason;
+    };
 
-    SendOutcome submit(DataMag::SmsInfoData& record);
+    SendResult submit(DataMag::SmsInfoData& record);
+    // Claims the next message in the database; numbers that cannot be sent
+    // are failed on the way ("号码无效") and never reach the modem.
     bool claim(DataMag::SmsInfoData& record);
-    void recordOutcome(DataMag::SmsInfoData& record, bool sent);
+    // Writes the outcome in one transaction; a message not started goes back to waiting.
+    void recordOutcome(DataMag::SmsInfoData& record, const SendResult& result);
+    bool initStep(std::string_view command, int timeoutMs);
+    void postState(PortState state, const std::string& reason);
+    void recoverInterrupted();
+    // Sleeps between reconnects; false when a stop or quit came meanwhile.
+    bool waitBeforeRetry(int pauseMs);
+    void sendWhileConnected();
+    // A stop request, a quit or a lost device: no new submit starts.
+    bool stopping() const;
     void sendCommand(std::string_view command);
     bool commandAnswered(std::string_view command, int timeoutMs);
     int intervalMs() const;
-    void pace(long long startMs, int intervalMs);
+    void pace(long long startMs);
     // The wait when nothing is queued; it keeps reading the line, so an unplug
     // shows at once and incoming notices are handled as they arrive.
     void idle();
@@ -87,6 +107,9 @@ private:
     bool running_ = false;
     bool loopActive_ = false;
     SimListing simListing_;
+    bool holdingAnswer_ = false; // a written PDU awaits its final answer
+    std::string lastAnswer_;     // what the last wait received
+    std::string initProblem_;    // the failed initialisation command and its answer
 };
 
 } // namespace Engine

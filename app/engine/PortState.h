@@ -2,8 +2,8 @@
 
 namespace Engine {
 
-// The state of a port as its link reports it in WM_PORT_STATE (wParam).
-// Stopped and Running keep the numbers the window has always used.
+// A port's state as the link reports it (WM_PORT_STATE's wParam). 1 and 2
+// keep their old meaning; the others come with a reason text.
 enum class PortState : int {
     Stopped = 1,
     Running = 2,

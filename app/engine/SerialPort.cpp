@@ -138,6 +138,7 @@ SerialPort::OpenResult SerialPort::openDevice(const std::string& path, int bitRa
     lost_ = false;
     lostReason_.clear();
     received_.clear();
+    openError_.clear();
 
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -146,8 +147,8 @@ SerialPort::OpenResult SerialPort::openDevice(const std::string& path, int bitRa
             return OpenResult::Busy;
         if (error == ENOENT || error == ENODEV || error == ENXIO || error == ENOTDIR)
             return OpenResult::Missing;
-        Common::logMessage("cannot open " + path + ": " + std::strerror(error),
-                           Common::LogLevelWarning);
+        openError_ = std::strerror(error);
+        Common::logMessage("cannot open " + path + ": " + openError_, Common::LogLevelWarning);
         return OpenResult::Failed;
     }
     // TIOCEXCL keeps other programs out; root passes it, so a lock on the
@@ -160,8 +161,8 @@ SerialPort::OpenResult SerialPort::openDevice(const std::string& path, int bitRa
     if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &settings) != 0) {
         const int error = errno;
         ::close(fd);
-        Common::logMessage("cannot set up " + path + ": " + std::strerror(error),
-                           Common::LogLevelWarning);
+        openError_ = std::strerror(error);
+        Common::logMessage("cannot set up " + path + ": " + openError_, Common::LogLevelWarning);
         return OpenResult::Failed;
     }
     const BitRate* rate = findBitRate(bitRate);
@@ -253,13 +254,15 @@ bool SerialPort::waitUntil(const std::function<bool(std::string_view)>& match, i
         readAvailable();
         if (match(received_))
             return true;
-        if (fd_ < 0 || lost_ || queue.quitRequested())
+        const bool quitting = queue.quitRequested();
+        if (fd_ < 0 || lost_ || (quitting && !holdThroughQuit_))
             return false;
         const int left = millisecondsUntil(deadline);
         if (left == 0)
             return false;
         pollfd fds[2] = {{fd_, POLLIN, 0}, {queue.wakeFd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, left);
+        // Once quitting, the wake-up stays signalled; only the line is watched.
+        const int ready = ::poll(fds, quitting ? 1 : 2, left);
         if (ready < 0 && errno != EINTR) {
             markLost(std::strerror(errno));
             return false;

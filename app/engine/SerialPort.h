@@ -64,6 +64,12 @@ public:
     bool deviceLost() const { return lost_; }
     const std::string& lostReason() const { return lostReason_; }
 
+    // While set, waits go on through a quit request (a written submit still
+    // gets its final answer); a lost device still ends them.
+    void setHoldThroughQuit(bool hold) { holdThroughQuit_ = hold; }
+    // Why the last open failed (OpenResult::Failed), as the system said it.
+    const std::string& openError() const { return openError_; }
+
 private:
     void readAvailable();
     void markLost(const std::string& reason);
@@ -73,6 +79,8 @@ private:
     std::string received_;
     bool lost_ = false;
     std::string lostReason_;
+    bool holdThroughQuit_ = false;
+    std::string openError_;
 };
 
 } // namespace Engine

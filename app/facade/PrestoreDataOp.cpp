@@ -1,5 +1,6 @@
 #include "facade/PrestoreDataOp.h"
 
+#include "GlobalEvn.h"
 #include "corekit/Log.h"
 #include "facade/ScopedStore.h"
 #include "facade/SmsDataInfoOp.h"
@@ -8,10 +9,6 @@
 #include <span>
 
 namespace {
-
-// An OR-chain nests one level per term; chunks keep it well below the
-// database's expression depth limit whatever the caller selected.
-constexpr std::size_t kIdsPerCondition = 200;
 
 std::string idCondition(std::span<const int> ids) {
     std::string condition;
@@ -22,11 +19,11 @@ std::string idCondition(std::span<const int> ids) {
     return condition;
 }
 
-template <typename Each> void forEachIdChunk(const std::vector<int>& ids, Each each) {
-    for (std::size_t at = 0; at < ids.size(); at += kIdsPerCondition) {
-        const std::size_t count = std::min(kIdsPerCondition, ids.size() - at);
-        each(idCondition(std::span<const int>(ids).subspan(at, count)));
-    }
+// The sender of dispatched messages.
+std::string environmentUserId() {
+    if (const GlobalEvn* env = GlobalEvn::getSingletonPtr())
+        return env->getUserId();
+    return "Admin"; // GlobalEvn's own default, for callers that never built it
 }
 
 } // namespace
@@ -79,36 +76,13 @@ int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::str
     ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
     if (!store)
         return 0;
-
-    std::vector<DataMag::PrestoreData> rows;
-    if (ids.empty())
-        store->getPrestoreData("", rows);
-    else
-        forEachIdChunk(
-            ids, [&](const std::string& condition) { store->getPrestoreData(condition, rows); });
-    if (rows.empty())
-        return 1;
-
-    // The numbers leave the pre-store only once they are queued; an exception
-    // out of the queueing passes with the pre-store untouched.
-    SmsDataInfoOp* queue = SmsDataInfoOp::getSingletonPtr();
-    if (queue == nullptr || queue->addPrestoreSmsDatas(rows, message) != 1) {
-        Common::logMessage("dispatch: the queue cannot be opened, " + std::to_string(rows.size()) +
-                               " numbers stay pre-stored",
-                           Common::LogLevelError);
+    // The database copies and deletes the numbers in one transaction; a
+    // failure throws with the pre-store and the queue as they were.
+    const int queued = store->dispatchToQueue(ids, message, environmentUserId());
+    if (queued < 0)
         return 0;
-    }
-
-    // Delete exactly what was read: a number added meanwhile stays.
-    if (ids.empty()) {
-        store->deletePrestoreData(buildReadAllCondition(rows));
-    } else {
-        std::vector<int> readIds(rows.size());
-        std::transform(rows.begin(), rows.end(), readIds.begin(),
-                       [](const DataMag::PrestoreData& row) { return row.ID; });
-        forEachIdChunk(readIds,
-                       [&](const std::string& condition) { store->deletePrestoreData(condition); });
-    }
+    Common::logMessage("dispatch: queued " + std::to_string(queued) + " pre-stored numbers",
+                       Common::LogLevelInfo);
     return 1;
 }
 

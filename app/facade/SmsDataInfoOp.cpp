@@ -1,16 +1,13 @@
 #include "facade/SmsDataInfoOp.h"
 
 #include "GlobalEvn.h"
+#include "corekit/Log.h"
+#include "facade/ProcessIdentity.h"
 #include "facade/ScopedStore.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
-
-// The claim lock: serialises select-and-mark so two ports never take the same
-// row. Constant-initialised, so it exists before any start-up code runs.
-std::mutex claimLock;
 
 // Queue rows built and inserted per chunk of a batch.
 constexpr std::size_t kRowsPerChunk = 10000;
@@ -40,15 +37,61 @@ SmsDataInfoOp::SmsDataInfoOp(const std::string& databasePath, const std::string&
     : databasePath_(databasePath), databasePassword_(databasePassword) {}
 
 int SmsDataInfoOp::claimSmsData(DataMag::SmsInfoData& row, int port) {
-    // The store is declared after the lock, so it is handed back before the lock is left.
-    std::lock_guard lock(claimLock);
     ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
     if (!store)
         return 0;
-    if (store->getOneSmsData(DataMag::SmsWaiting, port, row) != 1)
+    return store->claimSmsData(port, ProcessIdentity::current(), row);
+}
+
+int SmsDataInfoOp::finishSmsData(int id, int dataType, int port, const std::string& failReason,
+                                 bool countAttempt) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
         return 0;
-    store->updateSmsDataStatus(row.ID, DataMag::SmsSent, false);
-    return 1;
+    return store->finishSmsData(id, dataType, port, failReason, countAttempt);
+}
+
+int SmsDataInfoOp::recoverInterrupted(int port) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    int moved = 0;
+    for (const std::string& owner : store->inFlightOwners(port)) {
+        // A live process of another run keeps its rows: it may still be sending them.
+        if (owner != ProcessIdentity::current() && !ProcessIdentity::isGone(owner))
+            continue;
+        const int count = store->failInFlight(port, owner, "interrupted");
+        if (count > 0)
+            Common::logMessage("comport" + std::to_string(port) + ": " + std::to_string(count) +
+                                   " messages left in flight by " +
+                                   (owner.empty() ? std::string("an unknown process") : owner) +
+                                   " moved to failed (interrupted); they are not resent",
+                               Common::LogLevelWarning);
+        moved += count;
+    }
+    return moved;
+}
+
+int SmsDataInfoOp::releaseSmsData(int id) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    return store->releaseSmsData(id);
+}
+
+int SmsDataInfoOp::moveSmsData(int id, int fromType, int toType) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    return store->moveSmsData(id, fromType, toType);
+}
+
+std::string SmsDataInfoOp::viewCondition(int dataType) {
+    if (dataType == kSendingView)
+        return "DataType=3 AND ClaimPort IS NOT NULL";
+    if (dataType == DataMag::SmsSent)
+        return "DataType=3 AND ClaimPort IS NULL";
+    return "DataType=" + std::to_string(dataType);
 }
 
 int SmsDataInfoOp::updateSmsDataStatus(int id, int dataType, bool markSent) {
@@ -85,7 +128,9 @@ int SmsDataInfoOp::addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>&
 int SmsDataInfoOp::addComportSmsDatas(const std::vector<std::string>& numbers,
                                       const std::string& message, int port) {
     return addSmsDatas(numbers.size(), [&](std::size_t i) {
-        return waitingMessage(numbers[i], message, "Admin", port);
+        DataMag::SmsInfoData row = waitingMessage(numbers[i], message, "Admin", port);
+        row.Priority = 1; // a port's test goes before the bulk waiting for any port
+        return row;
     });
 }
 

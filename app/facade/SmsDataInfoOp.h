@@ -17,9 +17,29 @@ public:
     SmsDataInfoOp(const std::string& databasePath, const std::string& databasePassword);
 
     // Takes one waiting message that the port may send (bound to it or to no
-    // port) and marks it sent (3) so no other port takes it. 1 when claimed,
-    // else 0. The row handed back still carries the DataType 0 it was read with.
+    // port), atomically in the database, so no port of this or another
+    // program takes it too. It is marked sent (3) and in flight for the port
+    // and this process until finishSmsData. 1 when claimed, else 0.
     int claimSmsData(DataMag::SmsInfoData& row, int port);
+    // Ends a claimed row's flight with its outcome in one transaction: state
+    // (sent or failed), send time, the port, the reason and, when
+    // countAttempt, SendCount and the port's counters.
+    int finishSmsData(int id, int dataType, int port, const std::string& failReason,
+                      bool countAttempt);
+    // Moves the port's rows left in flight by this process's earlier run or
+    // by a process that is gone to failed (2), reason "interrupted"; they are
+    // never resent by themselves. The number moved.
+    int recoverInterrupted(int port);
+    // Hands a claimed row that was never written to the modem back to the
+    // waiting queue. 1 when handed back, else 0.
+    int releaseSmsData(int id);
+    // A page's change of state: only a row still in fromType and not in
+    // flight changes. 1 when changed, else 0.
+    int moveSmsData(int id, int fromType, int toType);
+    // The filter a queue page lists with: sent (3) means finished rows only;
+    // kSendingView lists the rows in flight.
+    static constexpr int kSendingView = -1;
+    static std::string viewCondition(int dataType);
     // 1 when the store opened, else 0.
     int updateSmsDataStatus(int id, int dataType, bool markSent);
     // One page of 180 rows, newest first; the store's result, 0 when unavailable.
@@ -31,7 +51,8 @@ public:
     // environment's user id. 1, or 0 when the store cannot be opened.
     int addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>& numbers,
                             const std::string& message);
-    // Queues test messages that only the given port may send, sender "Admin".
+    // Queues test messages that only the given port may send, sender "Admin",
+    // with Priority 1 so they go before the bulk.
     // 1, or 0 when the store cannot be opened.
     int addComportSmsDatas(const std::vector<std::string>& numbers, const std::string& message,
                            int port);

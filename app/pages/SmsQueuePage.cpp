@@ -18,7 +18,7 @@ std::vector<PagerColumn> queueColumns() {
 RecordListPage::Source queueSource(int shownType) {
     RecordListPage::Source source;
     source.pageSize = SmsQueuePage::kPageSize;
-    source.filter = "DataType=" + std::to_string(shownType);
+    source.filter = SmsDataInfoOp::viewCondition(shownType);
     source.count = [](const std::string& filter) {
         int count = 0;
         if (SmsDataInfoOp* op = SmsDataInfoOp::getSingletonPtr())
@@ -70,8 +70,9 @@ void SmsQueuePage::moveCheckedMessages() {
     pager().forEachCheckedRow(
         [&](int id) {
             if (op != nullptr)
-                callDatabase("changing a queued message",
-                             [&] { op->updateSmsDataStatus(id, settings_.targetType, false); });
+                callDatabase("changing a queued message", [&] {
+                    op->moveSmsData(id, settings_.shownType, settings_.targetType);
+                });
         },
         false);
     pager().showFirstPage();

@@ -54,6 +54,8 @@ void PortDetection::run(int bound, const std::atomic<bool>& cancel) {
                 foundRate = rate;
             } else if (rate == 0) {
                 recordBusy(port);
+            } else if (rate == kUnjudgedRate) {
+                recordUnjudged(port, serial.openError());
             } else {
                 recordMissing(port);
             }
@@ -70,6 +72,9 @@ void PortDetection::run(int bound, const std::atomic<bool>& cancel) {
             case ProbeResult::Busy:
                 recordBusy(port);
                 break;
+            case ProbeResult::Unjudged:
+                recordUnjudged(port, serial.openError());
+                break;
             }
         }
         observer_.setTitle("结束检测" + com(port) + "***********");
@@ -85,6 +90,8 @@ int PortDetection::findRate(Engine::SerialPort& serial, int port) {
         case ProbeResult::Busy:
             // Held open by someone else: no other rate gets further.
             return 0;
+        case ProbeResult::Unjudged:
+            return kUnjudgedRate; // nor for a device that refuses to open
         case ProbeResult::NoAnswer:
             break;
         }
@@ -97,6 +104,8 @@ PortDetection::ProbeResult PortDetection::probePort(Engine::SerialPort& serial, 
     const Engine::SerialPort::OpenResult opened = serial.open(port, std::to_string(rate));
     if (opened == Engine::SerialPort::OpenResult::Busy)
         return ProbeResult::Busy;
+    if (opened == Engine::SerialPort::OpenResult::Failed)
+        return ProbeResult::Unjudged;
     if (opened != Engine::SerialPort::OpenResult::Opened)
         return ProbeResult::NoAnswer;
     serial.discardPending();
@@ -120,6 +129,15 @@ void PortDetection::recordFound(int port, int rate) {
 
 void PortDetection::recordMissing(int port) {
     storeResult("removing " + com(port), [port] { ComportOp::getSingleton().removeComport(port); });
+}
+
+void PortDetection::recordUnjudged(int port, const std::string& reason) {
+    // Only a device that is not there removes a port; this one may be a
+    // configured modem that the program may not open right now.
+    Common::logMessage("port detection: " + com(port) + " cannot be opened (" + reason +
+                           "); its configuration is kept",
+                       Common::LogLevelWarning);
+    observer_.addFoundRow(com(port) + " 无法打开: " + reason, "-");
 }
 
 void PortDetection::recordBusy(int port) {

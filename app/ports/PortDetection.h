@@ -19,11 +19,15 @@ class SerialPort;
 // dialog runs it on its worker thread.
 class PortDetection {
 public:
-    enum class ProbeResult { Answered, NoAnswer, Busy };
+    // Unjudged: the device is there but could not be opened (permission,
+    // I/O error): the port's configuration is kept.
+    enum class ProbeResult { Answered, NoAnswer, Busy, Unjudged };
 
     // Tried from the last to the first until one answers.
     static constexpr std::array<int, 5> kBaudRates{9600, 19200, 38400, 57600, 115200};
     static constexpr int kDefaultBound = 100;
+    // findRate's answer for a device that exists but cannot be opened.
+    static constexpr int kUnjudgedRate = -2;
     static constexpr int kMinimumBound = 60;
 
     explicit PortDetection(PortDetectionObserver& observer, PortDetectionTimings timings = {});
@@ -48,6 +52,7 @@ private:
     int findRate(Engine::SerialPort& serial, int port);
     void recordFound(int port, int rate);
     void recordMissing(int port);
+    void recordUnjudged(int port, const std::string& reason);
     void recordBusy(int port);
 
     PortDetectionObserver& observer_;

@@ -1,6 +1,7 @@
 #include "recstore/DataManager.h"
 
 #include "DatabaseFile.h"
+#include "SchemaUpgrade.h"
 #include "recstore/ComportDataSerialize.h"
 #include "recstore/IncomingSchema.h"
 #include "recstore/PrestoreDataSerialize.h"
@@ -47,9 +48,10 @@ void DataManager::releaseDataSerialize(DataSerialize* store) {
 
 void ensureDatabase(const std::string& databasePath) {
     ensureWritablePlace(databasePath);
-    if (DatabaseFile::exists(databasePath))
+    if (DatabaseFile::exists(databasePath)) {
         DatabaseFile::verify(databasePath);
-    else
+        SchemaUpgrade::upgradeFile(databasePath);
+    } else
         DatabaseFile::create(databasePath);
     ensureWritable(databasePath); // also makes the receive path's tables
 }

@@ -1,5 +1,6 @@
 #include "DatabaseFile.h"
 
+#include "SchemaUpgrade.h"
 #include "SqlStatement.h"
 #include "SqliteError.h"
 #include "corekit/Log.h"
@@ -129,6 +130,9 @@ void buildSchema(const std::string& path) {
     run(db.get(), "BEGIN IMMEDIATE");
     for (const char* statement : kSchema)
         run(db.get(), statement);
+    // The tables above are the first version; the upgrade steps bring a new
+    // file to the current one exactly as they bring an old file.
+    SchemaUpgrade::applySteps(db.get(), 1);
     for (const Setting& setting : kInitialSettings)
         run(db.get(), "INSERT INTO SystemSetting (ItemName, ItemValue) VALUES (?, ?)",
             {setting.name, setting.value});

@@ -3,6 +3,7 @@
 #include "BatchInsert.h"
 #include "PageQuery.h"
 #include "RowReader.h"
+#include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
 
@@ -32,6 +33,34 @@ int PrestoreDataSerialize::getPrestoreData(const std::string& condition,
     appendRows(db(), query, {}, rows,
                [this](CADORecordset& rs, PrestoreData& row) { parseData(rs, row); });
     return 1;
+}
+
+int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const std::string& message,
+                                           const std::string& userId) {
+    if (!connected())
+        return -1;
+    // Queue and delete in one write transaction: a failure part-way leaves
+    // both tables as they were, and nobody adds numbers between the two.
+    WriteTransaction transaction(db());
+    std::string source = "PreStoreData";
+    if (!ids.empty()) {
+        db().execute("CREATE TEMP TABLE IF NOT EXISTS DispatchIds (ID INTEGER PRIMARY KEY)");
+        db().execute("DELETE FROM temp.DispatchIds");
+        for (int id : ids)
+            db().execute("INSERT OR IGNORE INTO temp.DispatchIds (ID) VALUES (?)",
+                         {std::int64_t{id}});
+        source += " WHERE ID IN (SELECT ID FROM temp.DispatchIds)";
+    }
+    db().execute("INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, "
+                 "SendCount) SELECT ?, Mobile, ?, 0, 0, 0 FROM " +
+                     source + " ORDER BY ID",
+                 {userId, message});
+    const int queued = db().getRecordsAffected();
+    db().execute("DELETE FROM " + source);
+    if (!ids.empty())
+        db().execute("DELETE FROM temp.DispatchIds");
+    transaction.commit();
+    return queued;
 }
 
 int PrestoreDataSerialize::addPrestoreData(const PrestoreData& row) {

@@ -3,6 +3,7 @@
 #include "BatchInsert.h"
 #include "PageQuery.h"
 #include "RowReader.h"
+#include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
 
@@ -13,8 +14,8 @@ namespace {
 constexpr const char* kTable = "SmsQueueData";
 
 const std::string kInsert =
-    "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, SendCount) "
-    "VALUES (?, ?, ?, ?, ?, ?)";
+    "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, SendCount, Priority) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 // The oldest row of the type bound to the port, and the oldest unbound one:
 // each arm walks the (DataType, ComPort) index in ID order, so the claim stays
@@ -26,13 +27,29 @@ const std::string kClaim =
     "ORDER BY ID LIMIT 1) "
     "ORDER BY ID LIMIT 1";
 
+// One statement claims: the sub-select finds the candidate, the outer guard
+// "DataType = 0" makes a row changed meanwhile (claimed elsewhere, stopped,
+// deleted) no match, and RETURNING hands back the row as claimed.
+const std::string kClaimNext =
+    "UPDATE SmsQueueData SET DataType = 3, ClaimPort = ?, ClaimTime = ?, ClaimOwner = ? "
+    "WHERE ID = (SELECT ID FROM SmsQueueData WHERE DataType = 0 "
+    "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) ORDER BY Priority DESC, ID LIMIT 1) "
+    "AND DataType = 0 RETURNING *";
+
+SqlValue textOrNull(const std::string& text) {
+    if (text.empty())
+        return std::monostate{};
+    return text;
+}
+
 SqlParams insertParams(const SmsInfoData& row) {
     return {row.USERID,
             row.Mobile,
             row.Message,
             std::int64_t{row.DataType},
             std::int64_t{row.ComPort},
-            std::int64_t{row.SendCount}};
+            std::int64_t{row.SendCount},
+            std::int64_t{row.Priority}};
 }
 
 } // namespace
@@ -93,6 +110,93 @@ int SmsDataSerialize::updateSmsDataStatus(std::int32_t id, int dataType, bool ma
     return 1;
 }
 
+int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, SmsInfoData& row) {
+    if (!connected())
+        return 0;
+    // The write lock is taken first, so the statement never meets a stale
+    // snapshot; the busy time-out queues concurrent claimers.
+    WriteTransaction transaction(db());
+    CADORecordset rs(db());
+    const SqlParams params{std::int64_t{port}, DateTime::now(), owner, std::int64_t{port}};
+    const bool claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
+    if (claimed) {
+        rs.moveFirst();
+        parseData(rs, row);
+    }
+    rs.close();
+    transaction.commit();
+    return claimed ? 1 : 0;
+}
+
+int SmsDataSerialize::finishSmsData(std::int32_t id, int dataType, std::int32_t sentPort,
+                                    const std::string& failReason, bool countAttempt) {
+    if (!connected())
+        return 0;
+    WriteTransaction transaction(db());
+    db().execute("UPDATE SmsQueueData SET DataType = ?, SentPort = ?, FailReason = ?, "
+                 "SendTime = ?, SendCount = IFNULL(SendCount, 0) + ?, "
+                 "ClaimPort = NULL, ClaimTime = NULL, ClaimOwner = NULL WHERE ID = ?",
+                 {std::int64_t{dataType}, std::int64_t{sentPort}, textOrNull(failReason),
+                  DateTime::now(), std::int64_t{countAttempt ? 1 : 0}, std::int64_t{id}});
+    if (countAttempt) {
+        db().execute(dataType == SmsSent
+                         ? "UPDATE ComPort SET SuccessCount = IFNULL(SuccessCount, 0) + 1 "
+                           "WHERE \"Index\" = ?"
+                         : "UPDATE ComPort SET FailCount = IFNULL(FailCount, 0) + 1 "
+                           "WHERE \"Index\" = ?",
+                     {std::int64_t{sentPort}});
+    }
+    transaction.commit();
+    return 1;
+}
+
+int SmsDataSerialize::releaseSmsData(std::int32_t id) {
+    if (!connected())
+        return 0;
+    db().execute("UPDATE SmsQueueData SET DataType = 0, ClaimPort = NULL, ClaimTime = NULL, "
+                 "ClaimOwner = NULL WHERE ID = ? AND ClaimPort IS NOT NULL",
+                 {std::int64_t{id}});
+    return db().getRecordsAffected() > 0 ? 1 : 0;
+}
+
+std::vector<std::string> SmsDataSerialize::inFlightOwners(std::int32_t port) {
+    std::vector<std::string> owners;
+    if (!connected())
+        return owners;
+    CADORecordset rs(db());
+    if (!rs.open("SELECT DISTINCT IFNULL(ClaimOwner, '') AS Owner FROM SmsQueueData "
+                 "WHERE ClaimPort = ?",
+                 {std::int64_t{port}}) ||
+        rs.recordCount() == 0)
+        return owners;
+    for (rs.moveFirst(); !rs.atEnd(); rs.moveNext()) {
+        std::string owner;
+        rs.getText("Owner", owner);
+        owners.push_back(std::move(owner));
+    }
+    return owners;
+}
+
+int SmsDataSerialize::failInFlight(std::int32_t port, const std::string& owner,
+                                   const std::string& reason) {
+    if (!connected())
+        return 0;
+    db().execute("UPDATE SmsQueueData SET DataType = 2, FailReason = ?, SentPort = ClaimPort, "
+                 "ClaimPort = NULL, ClaimTime = NULL, ClaimOwner = NULL "
+                 "WHERE ClaimPort = ? AND IFNULL(ClaimOwner, '') = ?",
+                 {reason, std::int64_t{port}, owner});
+    return db().getRecordsAffected();
+}
+
+int SmsDataSerialize::moveSmsData(std::int32_t id, int fromType, int toType) {
+    if (!connected())
+        return 0;
+    db().execute("UPDATE SmsQueueData SET DataType = ? WHERE ID = ? AND DataType = ? "
+                 "AND ClaimPort IS NULL",
+                 {std::int64_t{toType}, std::int64_t{id}, std::int64_t{fromType}});
+    return db().getRecordsAffected() > 0 ? 1 : 0;
+}
+
 int SmsDataSerialize::parseData(CADORecordset& rs, SmsInfoData& row) {
     rs.getLong("ID", row.ID);
     rs.getText("USERID", row.USERID);
@@ -103,6 +207,12 @@ int SmsDataSerialize::parseData(CADORecordset& rs, SmsInfoData& row) {
     rs.getLong("DataType", row.DataType);
     rs.getLong("ComPort", row.ComPort);
     rs.getLong("SendCount", row.SendCount);
+    rs.getLong("ClaimPort", row.ClaimPort);
+    rs.getDateTime("ClaimTime", row.ClaimTime);
+    rs.getText("ClaimOwner", row.ClaimOwner);
+    rs.getLong("SentPort", row.SentPort);
+    rs.getText("FailReason", row.FailReason);
+    rs.getLong("Priority", row.Priority);
     return 1;
 }
 

@@ -103,6 +103,17 @@ protected:
         return kept;
     }
 
+    // The same, with the device reached through a link that a replugged modem
+    // takes over.
+    ModemSim::ModemSimulator& addLinkedSimulatedPort(int port, int speed, const std::string& link) {
+        auto simulator = std::make_unique<ModemSim::ModemSimulator>(link);
+        addPortRow(port, speed);
+        settings_->setItemValue("Comport" + std::to_string(port) + "Device", link);
+        auto& kept = *simulator;
+        simulators_[port] = std::move(simulator);
+        return kept;
+    }
+
     void addPortRow(int port, int speed, const std::string& mobileNo = "",
                     const std::string& userId = "", const std::string& band = "115200") {
         DataMag::ComPortData row;

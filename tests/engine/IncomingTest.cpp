@@ -6,6 +6,7 @@
 #include "engine/IncomingHandling.h"
 #include "modemsim/PduBuilder.h"
 
+#include <set>
 #include <thread>
 
 namespace {
@@ -174,6 +175,28 @@ TEST_F(IncomingTest, SimListingIsStoredUnpostedThenDeletedInOrder) {
     EXPECT_EQ(modem.deleteCounts(), (std::map<int, int>{{1, 1}, {2, 1}}));
     EXPECT_TRUE(modem.simMessages().empty());
     EXPECT_TRUE(server_.requests().empty()); // the port has no user id
+}
+
+TEST_F(IncomingTest, SimListingRepliesAreUploadedOnceEach) {
+    auto& modem = addSimulatedPort(3, 3600000, "5678", "u1");
+    modem.storeSimMessage(ModemSim::buildDeliverPdu(deliverFrom("8613911111111"), "one"), 0);
+    modem.storeSimMessage(ModemSim::buildDeliverPdu(deliverFrom("8613922222222"), "two"), 1);
+    settings_->setItemValue("ReplyUploadUrl", server_.url("/internal/OstrelInternalApi.aspx"));
+    settings_->setItemValue("ReplyUploadKey", kKey);
+    startWorkers();
+    run(3);
+    ASSERT_TRUE(server_.waitForRequests(2, 30s));
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGD=2", 30s));
+    settle(3);
+
+    std::multiset<std::string> uploaded;
+    for (const auto& request : server_.requests()) {
+        const std::size_t at = request.body.find("&mobile=");
+        ASSERT_NE(at, std::string::npos) << request.body;
+        uploaded.insert(request.body.substr(at + 8, 11));
+        EXPECT_NE(request.body.find("&destmobile=5678&clientid=u1"), std::string::npos);
+    }
+    EXPECT_EQ(uploaded, (std::multiset<std::string>{"13911111111", "13922222222"}));
 }
 
 TEST_F(IncomingTest, ListedMessageStaysOnTheSimUntilItIsStored) {

@@ -8,6 +8,7 @@
 #include "modemsim/SubmitPdu.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -81,14 +82,16 @@ TEST_F(LinkTest, LongTextGoesOutAsTwoPartsAndCountsAsSent) {
               (std::vector<std::vector<std::string>>{{"2", "0"}}));
 }
 
-TEST_F(LinkTest, MessageWithRefusedFirstPartAndAcceptedSecondCountsAsSent) {
+TEST_F(LinkTest, RefusedFirstPartFailsTheMessageWithTheAnswerAndSendsNoMorePart) {
     auto& modem = startPort();
     modem.failFirstParts(true, "+CMS ERROR: 500");
     queueMessages({"13800000003"}, repeated("c", 71));
     waitForResults(1);
-    EXPECT_EQ(modem.acceptedPdus().size(), 1u);
-    EXPECT_EQ(sink_.count(WM_SMS_SENT), 1u);
-    EXPECT_EQ(queueRows()[0].dataType, 3);
+    EXPECT_EQ(modem.acceptedPdus().size(), 0u);
+    EXPECT_EQ(countCommands(modem.commands(), "AT+CMGS="), 1);
+    EXPECT_EQ(sink_.count(WM_SMS_FAILED), 1u);
+    EXPECT_EQ(table("SELECT DataType, FailReason, SentPort FROM SmsQueueData"),
+              (std::vector<std::vector<std::string>>{{"2", "+CMS ERROR: 500", "5"}}));
 }
 
 // An error answer fails the message at once (the waits here are ten minutes)
@@ -154,18 +157,29 @@ TEST_F(LinkTest, GarbageBetweenAnswersIsIgnored) {
     EXPECT_EQ(simulator(5).acceptedPdus().size(), 5u);
 }
 
-TEST_F(LinkTest, UnpluggedModemEndsTheLoopInsteadOfFailingTheQueue) {
+TEST_F(LinkTest, UnpluggedModemIsRetriedUntilStoppedWithoutFailingTheQueue) {
+    timings_.reconnectFirstMs = 200;
+    timings_.reconnectMaxMs = 400;
     auto& modem = addSimulatedPort(5, 360000); // 10 ms a message
     queueMessages(numbers(200, 13800001000), "hello");
     startWorkers();
     run(5);
     ASSERT_TRUE(modem.waitForAcceptedPdus(3, 30s));
     modem.unplug();
-    ASSERT_TRUE(waitForStates(5, 2));
-
-    EXPECT_EQ(sink_.states(&entry(5)), (std::vector<long>{2, 1}));
-    EXPECT_EQ(entry(5).runFlag.load(), 0);
-    // At most the message cut off failed; the rest still wait for a port.
+    ASSERT_TRUE(waitForStates(5, 4)); // gone, then retrying
+    stop(5);                          // the operator's stop ends the retries
+    // Stopped at once (1), then the loop ended (1 again).
+    std::vector<long> states;
+    for (int i = 0; i < 300; ++i) {
+        states = sink_.states(&entry(5));
+        if (states.size() >= 2 && states[states.size() - 1] == 1 && states[states.size() - 2] == 1)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_GE(states.size(), 4u);
+    EXPECT_EQ(std::vector<long>(states.begin(), states.begin() + 3), (std::vector<long>{2, 3, 8}));
+    EXPECT_EQ(states.back(), 1);
+    // At most the message cut off failed (interrupted); the rest still wait.
     const std::size_t failed = queueRows("DataType = 2").size();
     const std::size_t sent = queueRows("DataType = 3").size();
     const std::size_t accepted = modem.acceptedPdus().size();
@@ -237,8 +251,10 @@ TEST_F(LinkTest, PortThatCannotBeOpenedReportsStartedThenStopped) {
     startWorkers();
     for (int port : {7, 0}) {
         run(port);
-        ASSERT_TRUE(waitForStates(port, 2));
-        EXPECT_EQ(sink_.states(&entry(port)), (std::vector<long>{2, 1})) << port;
+        ASSERT_TRUE(waitForStates(port, port == 7 ? 3 : 2));
+        EXPECT_EQ(sink_.states(&entry(port)),
+                  (port == 7 ? std::vector<long>{2, 4, 1} : std::vector<long>{2, 1}))
+            << port;
         EXPECT_EQ(entry(port).runFlag.load(), 0) << port;
         EXPECT_NE(logText().find("connect comport" + std::to_string(port) + " bitpersecond=115200"),
                   std::string::npos);
@@ -248,7 +264,7 @@ TEST_F(LinkTest, PortThatCannotBeOpenedReportsStartedThenStopped) {
               std::string::npos);
 }
 
-TEST_F(LinkTest, ShutdownCutsAWaitShortAndRecordsTheMessageAsFailed) {
+TEST_F(LinkTest, ShutdownBeforeThePduIsWrittenHandsTheMessageBack) {
     timings_.promptMs = 600000;
     auto& modem = startPort();
     modem.setAnswerDelay("AT+CMGS", 600s); // the prompt does not come
@@ -259,8 +275,9 @@ TEST_F(LinkTest, ShutdownCutsAWaitShortAndRecordsTheMessageAsFailed) {
     manager_->stopAll(); // returns once the worker has ended
     const auto rows = queueRows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].dataType, 2);
-    EXPECT_EQ(rows[0].sendCount, 1);
+    EXPECT_EQ(rows[0].dataType, 0) << "nothing left for the modem: still waiting";
+    EXPECT_EQ(rows[0].sendCount, 0);
+    EXPECT_TRUE(modem.acceptedPdus().empty());
 }
 
 } // namespace

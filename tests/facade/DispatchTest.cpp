@@ -79,14 +79,31 @@ TEST_F(DispatchTest, AFailingQueueLeavesEveryPreStoredNumber) {
     EXPECT_THROW(prestore_->sendPrestoreData({4, 9}, "x"), DataMag::CADOException);
     EXPECT_EQ(prestore_->getPrestoreDataCount(), 10);
     exec("ALTER TABLE Away RENAME TO SmsQueueData");
+}
 
-    // A queue that cannot be opened at all (its facade points at no file).
-    queue_ = std::make_unique<SmsDataInfoOp>((dir_ / "missing" / "none.db").string(), "");
+TEST_F(DispatchTest, ARefusedRowPartWayQueuesNoneAndTheRetryQueuesAllOnce) {
+    prestore_->addPrestoreDatas(numbers(19990, 13900000000)); // 20,000 in all
+    // Row 15,001 of the dispatch is refused, as a full disk or a lock would.
+    exec("CREATE TRIGGER RefuseOne BEFORE INSERT ON SmsQueueData "
+         "WHEN (SELECT count(*) FROM SmsQueueData) >= 15000 "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(prestore_->sendPrestoreData({}, "x"), DataMag::CADOException);
-    // No queue facade at all: reported as not done.
-    queue_.reset();
-    EXPECT_EQ(prestore_->sendPrestoreData({}, "x"), 0);
-    EXPECT_EQ(prestore_->getPrestoreDataCount(), 10);
+    std::vector<int> some{1, 2, 3};
+    exec("DROP TRIGGER RefuseOne");
+    exec("CREATE TRIGGER RefuseOne BEFORE INSERT ON SmsQueueData WHEN NEW.Mobile = '13800000002' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(prestore_->sendPrestoreData(some, "x"), DataMag::CADOException);
+    EXPECT_EQ(prestore_->getPrestoreDataCount(), 20000);
+    EXPECT_EQ(queue_->getSmsDataCount(""), 0);
+
+    exec("DROP TRIGGER RefuseOne");
+    EXPECT_EQ(prestore_->sendPrestoreData({}, "x"), 1);
+    EXPECT_EQ(prestore_->getPrestoreDataCount(), 0);
+    EXPECT_EQ(queue_->getSmsDataCount(""), 20000);
+    EXPECT_EQ(queue_->getSmsDataCount("ID IN (SELECT ID FROM SmsQueueData GROUP BY Mobile "
+                                      "HAVING count(*) > 1)"),
+              0)
+        << "no number queued twice";
 }
 
 TEST_F(DispatchTest, SendToAllDeletesOnlyTheRowsItRead) {

@@ -84,6 +84,20 @@ private slots:
         }
     }
 
+    void refreshStaysOnTheCurrentPage() {
+        prestore().addPrestoreDatas(numbers(190));
+        ShownPage<PrestoreDataPage> page;
+        page.click(RecordListPage::IdNext);
+        QCOMPARE(page->pager().currentPage(), 1);
+        QCOMPARE(page.rows(), 2);
+
+        prestore().addPrestoreDatas(numbers(188, 190));
+        page.click(PrestoreDataPage::IdRefresh);
+        QCOMPARE(page->pager().currentPage(), 1);
+        QCOMPARE(page.rows(), 188); // page 1 of the longer list, read again
+        QCOMPARE(page->selector()->currentIndex(), 1);
+    }
+
     void onePageSizeIsOnePageAndOneMoreRowMakesTwo() {
         prestore().addPrestoreDatas(numbers(PrestoreDataPage::kPageSize));
         ShownPage<PrestoreDataPage> page;

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +61,7 @@ private slots:
 
     void findsModemsKeepsBusyPortsAndRemovesTheRest();
     void refusesToStartWhileADetectionRuns();
+    void keepsAPortItCannotOpenWithTheReasonShown();
 
 private:
     std::unique_ptr<PortsWorkspace> workspace_;
@@ -215,6 +217,36 @@ void PortDetectionTest::findsModemsKeepsBusyPortsAndRemovesTheRest() {
     QCOMPARE(PortsWorkspace::storedPort(7)->Band, std::string("115200"));
     dialog.reject();
     QVERIFY(!dialog.isVisible());
+}
+
+void PortDetectionTest::keepsAPortItCannotOpenWithTheReasonShown() {
+    SystemSettingOp::getSingleton().setItemValue("TestComportRange", "6");
+    for (int port = 2; port < 6; ++port)
+        PortsWorkspace::pointPortAt(port, workspace_->path("missing" + std::to_string(port)));
+    // A device node that exists but refuses to open (here a folder: EISDIR,
+    // as permission denied or an I/O error would for a real one).
+    const std::string unopenable = workspace_->path("unopenable");
+    std::filesystem::create_directory(unopenable);
+    PortsWorkspace::pointPortAt(4, unopenable);
+    savePort(3, "9600");
+    savePort(4, "9600", 50, "u4");
+
+    DoCheckComportDlg dialog;
+    dialog.setTimings(PortDetectionTimings{300});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isDetecting(), kWait);
+    MessageBox::takeShownTexts();
+
+    QVERIFY(!PortsWorkspace::storedPort(3)); // no such device: removed
+    const std::optional<DataMag::ComPortData> kept = PortsWorkspace::storedPort(4);
+    QVERIFY(kept);
+    QCOMPARE(kept->UserID, std::string("u4"));
+    auto* results = dialog.findChild<QTableWidget*>(QStringLiteral("1000"));
+    QCOMPARE(results->rowCount(), 1);
+    QVERIFY(results->item(0, 0)->text().startsWith(QStringLiteral("Com4 无法打开: ")));
+    dialog.reject();
 }
 
 void PortDetectionTest::refusesToStartWhileADetectionRuns() {

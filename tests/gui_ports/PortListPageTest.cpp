@@ -58,6 +58,7 @@ private slots:
     void showsOneStoppedRowPerBoundPort();
     void startCheckedWithNothingTickedChangesNothing();
     void startingAPortSendsItsQueueAndStoppingShowsStopped();
+    void startAllTakesUntickedPortsAndStopCheckedOnlyTheTicked();
     void contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow();
     void configurationStartsAStoppedPortAndSavesTheSpeed();
     void configurationResetsWriteAtOnceAndCancelKeepsTheEntry();
@@ -193,6 +194,30 @@ void PortListPageTest::startingAPortSendsItsQueueAndStoppingShowsStopped() {
     QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("停止"),
                               kWait);
     QCOMPARE(cell(5, ComportManangerPage::ColSuccess), QStringLiteral("3"));
+}
+
+void PortListPageTest::startAllTakesUntickedPortsAndStopCheckedOnlyTheTicked() {
+    for (int port : kPorts)
+        QCOMPARE(list_->item(rowOf(port), 0)->checkState(), Qt::Unchecked);
+    page_->findChild<QPushButton*>(QStringLiteral("1003"))->click(); // 启动所有
+    for (int port : kPorts)
+        QTRY_COMPARE_WITH_TIMEOUT(cell(port, ComportManangerPage::ColState), QStringLiteral("发送"),
+                                  kWait);
+
+    list_->item(rowOf(5), 0)->setCheckState(Qt::Checked);
+    page_->findChild<QPushButton*>(QStringLiteral("1004"))->click(); // 停止选中
+    QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("停止"),
+                              kWait);
+    QCOMPARE(entry(5)->runFlag.load(), 0);
+    for (int port : {3, 7}) {
+        QCOMPARE(cell(port, ComportManangerPage::ColState), QStringLiteral("发送"));
+        QCOMPARE(entry(port)->runFlag.load(), 1);
+    }
+
+    page_->findChild<QPushButton*>(QStringLiteral("1005"))->click();
+    for (int port : kPorts)
+        QTRY_COMPARE_WITH_TIMEOUT(cell(port, ComportManangerPage::ColState), QStringLiteral("停止"),
+                                  kWait);
 }
 
 void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow() {

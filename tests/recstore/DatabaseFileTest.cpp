@@ -1,4 +1,5 @@
 #include "TempDatabase.h"
+#include "corekit/Log.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
 #include "recstore/CADORecordset.h"
@@ -41,6 +42,37 @@ void makeSqliteFile(const std::string& path, const std::string& sql) {
     ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
     sqlite3_close(db);
+}
+
+// The six tables as the program made them before the schema had a version.
+const char* const kLegacySchema =
+    "CREATE TABLE SmsQueueData (ID INTEGER PRIMARY KEY AUTOINCREMENT, USERID TEXT, Mobile TEXT, "
+    "Message TEXT, ReceiveTime DATETIME, SendTime DATETIME, DataType INTEGER DEFAULT 0, "
+    "ComPort INTEGER DEFAULT 0, SendCount INTEGER DEFAULT 0);"
+    "CREATE TABLE ReceiveMsgData (ID INTEGER PRIMARY KEY AUTOINCREMENT, Mobile TEXT, Message TEXT, "
+    "ReceiveTime DATETIME, UserID TEXT, BandMobile TEXT);"
+    "CREATE TABLE SmsStatus (ID INTEGER PRIMARY KEY AUTOINCREMENT, Mobile TEXT, "
+    "ReceiveTime DATETIME, Status TEXT);"
+    "CREATE TABLE PreStoreData (ID INTEGER PRIMARY KEY AUTOINCREMENT, Mobile TEXT);"
+    "CREATE TABLE ComPort (ID INTEGER PRIMARY KEY AUTOINCREMENT, \"Index\" INTEGER, "
+    "SuccessCount INTEGER DEFAULT 0, FailCount INTEGER DEFAULT 0, UserID TEXT, MobileNo TEXT, "
+    "Speed INTEGER DEFAULT 100, Band TEXT DEFAULT '9600');"
+    "CREATE TABLE SystemSetting (ID INTEGER PRIMARY KEY AUTOINCREMENT, ItemName TEXT, "
+    "ItemValue TEXT);"
+    "INSERT INTO SmsQueueData (Mobile, Message, DataType) VALUES ('13800000001', 'old', 0);";
+
+// One integer the file answers to the query.
+int queryInt(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
 }
 
 class UmaskGuard {
@@ -165,6 +197,66 @@ TEST(DatabaseFile, SqliteFileWithoutOurTablesRaises) {
         EXPECT_NE(std::string::npos, e.getDescription().find("ReceiveMsgData"));
     }
     EXPECT_EQ(before, fileBytes(path));
+}
+
+TEST(DatabaseFile, NewFileCarriesOurIdAndTheCurrentVersion) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "OstrelData.db").string();
+    ensureDatabase(path);
+    EXPECT_EQ(queryInt(path, "PRAGMA application_id"), 0x4F435353);
+    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 2);
+    EXPECT_EQ(queryInt(path, "SELECT count(*) FROM pragma_table_info('SmsQueueData') WHERE name "
+                             "IN ('ClaimPort', 'ClaimTime', 'ClaimOwner', 'SentPort', "
+                             "'FailReason', 'Priority')"),
+              6);
+}
+
+TEST(DatabaseFile, FileOfAnEarlierVersionIsUpgradedKeepingItsRows) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "OstrelData.db").string();
+    makeSqliteFile(path, kLegacySchema);
+    const std::string logPath = (folder.path() / "upgrade.log").string();
+    {
+        Common::Log log(true, logPath);
+        ensureDatabase(path);
+    }
+    EXPECT_EQ(queryInt(path, "PRAGMA application_id"), 0x4F435353);
+    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 2);
+    EXPECT_EQ(queryInt(path, "SELECT count(*) FROM SmsQueueData WHERE Mobile = '13800000001' "
+                             "AND Priority = 0 AND ClaimPort IS NULL"),
+              1);
+    EXPECT_NE(fileBytes(logPath).find("from schema version 1 to 2"), std::string::npos);
+    // Once upgraded, opening again writes nothing.
+    const std::string before = fileBytes(path);
+    ensureDatabase(path);
+    EXPECT_EQ(before, fileBytes(path));
+}
+
+TEST(DatabaseFile, NewerOrForeignFileIsRefusedUnchanged) {
+    const struct {
+        const char* name;
+        const char* pragmas;
+        const char* expected;
+    } cases[] = {
+        {"newer", "PRAGMA application_id = 1329812307; PRAGMA user_version = 3;",
+         "was made by a newer OstrelCardSms (schema version 3"},
+        {"foreign", "PRAGMA application_id = 1234; PRAGMA user_version = 1;",
+         "is not an OstrelCardSms database (application id 1234)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = (folder.path() / "OstrelData.db").string();
+        makeSqliteFile(path, std::string(kLegacySchema) + c.pragmas);
+        const std::string before = fileBytes(path);
+        try {
+            ensureDatabase(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const CADOException& e) {
+            EXPECT_NE(e.getDescription().find(c.expected), std::string::npos) << e.getDescription();
+        }
+        EXPECT_EQ(before, fileBytes(path));
+    }
 }
 
 TEST(DatabaseFile, MissingFolderRaisesAndLeavesNothingBehind) {

@@ -277,6 +277,39 @@ void ModemSimulator::unplug() {
     changed_.wait(lock, [this] { return unplugged_ || stopRequested_; });
 }
 
+void ModemSimulator::replug() {
+    std::unique_lock lock(mutex_);
+    if (!unplugged_)
+        return;
+    replugRequested_ = true;
+    wake();
+    changed_.wait(lock, [this] { return !unplugged_ || stopRequested_; });
+}
+
+void ModemSimulator::enterPrompt() {
+    std::lock_guard lock(mutex_);
+    promptRequested_ = true;
+}
+
+// On the simulator's thread, while unplugged: a fresh pseudo-terminal behind
+// the same link, with the modem's state as after power-on.
+void ModemSimulator::plugBackIn() {
+    pty_ = std::make_unique<PseudoTerminal>();
+    devicePath_ = pty_->slavePath();
+    if (::inotify_add_watch(watch_.get(), devicePath_.c_str(),
+                            IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+        throw std::system_error(errno, std::generic_category(), "inotify_add_watch");
+    makeLink();
+    resetParser();
+    programOpened_ = 0;
+    std::lock_guard lock(mutex_);
+    unplugRequested_ = false;
+    unplugged_ = false;
+    replugRequested_ = false;
+    portOpen_ = false;
+    changed_.notify_all();
+}
+
 bool ModemSimulator::isUnplugged() const {
     std::lock_guard lock(mutex_);
     return unplugged_;
@@ -322,6 +355,12 @@ bool ModemSimulator::waitForCommand(const std::string& line, std::chrono::millis
         return static_cast<std::size_t>(std::count(commands_.begin(), commands_.end(), line)) >=
                times;
     });
+}
+
+bool ModemSimulator::waitForReceivedPdus(std::size_t count,
+                                         std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return receivedPdus_ >= count; });
 }
 
 bool ModemSimulator::waitForAcceptedPdus(std::size_t count,
@@ -378,6 +417,11 @@ void ModemSimulator::run() {
             std::unique_lock lock(mutex_);
             if (stopRequested_) {
                 return;
+            }
+            if (replugRequested_ && !linkPath_.empty()) {
+                lock.unlock();
+                plugBackIn();
+                continue;
             }
             // Unplugged: nothing more to do until the owner lets go.
             lock.unlock();
@@ -468,6 +512,11 @@ void ModemSimulator::resetParser() {
 }
 
 void ModemSimulator::handleInput(const char* data, std::size_t size) {
+    {
+        std::lock_guard lock(mutex_);
+        if (std::exchange(promptRequested_, false))
+            awaitingPdu_ = true;
+    }
     for (std::size_t i = 0; i < size; ++i) {
         if (interrupted()) {
             return;
@@ -476,6 +525,11 @@ void ModemSimulator::handleInput(const char* data, std::size_t size) {
         if (awaitingPdu_) {
             if (c == kCtrlZ) {
                 awaitingPdu_ = false;
+                {
+                    std::lock_guard lock(mutex_);
+                    ++receivedPdus_;
+                    changed_.notify_all();
+                }
                 handleSubmittedPdu(std::exchange(pduBuffer_, {}));
             } else if (c == kEscape) {
                 // The program gave up on the submit: a modem drops the PDU.
@@ -485,6 +539,8 @@ void ModemSimulator::handleInput(const char* data, std::size_t size) {
             } else if (c != '\r' && c != '\n' && pduBuffer_.size() < kMaxLine) {
                 pduBuffer_ += c;
             }
+        } else if (c == kEscape) {
+            // Outside the prompt a modem ignores ESC.
         } else if (c == '\r') {
             handleCommandLine(std::exchange(lineBuffer_, {}));
         } else if (c != '\n' && lineBuffer_.size() < kMaxLine) {

@@ -105,6 +105,13 @@ public:
     // device node and the symlink go. Returns when done. Irreversible.
     void unplug();
     bool isUnplugged() const;
+    // After unplug: a new device appears at the same link path (the
+    // simulator must have been made with one), as a modem plugged back in.
+    // Returns when the device is there.
+    void replug();
+    // The modem waits for a PDU after "> " as if a program died mid-submit:
+    // everything up to Ctrl-Z or ESC is taken as PDU text.
+    void enterPrompt();
 
     // Whether the program holds the port open, as the modem last saw it; a
     // close counts once the modem has dropped what was in flight on the line.
@@ -122,6 +129,8 @@ public:
     bool waitForCommand(const std::string& line, std::chrono::milliseconds timeout,
                         std::size_t times = 1) const;
     bool waitForAcceptedPdus(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until count PDUs were received (Ctrl-Z seen), answered or not.
+    bool waitForReceivedPdus(std::size_t count, std::chrono::milliseconds timeout) const;
     int deleteCount(int index) const; // AT+CMGD per index
     std::map<int, int> deleteCounts() const;
     // Called on the simulator's thread for each accepted PDU with its TP-MR.
@@ -134,6 +143,7 @@ private:
     };
 
     void run();
+    void plugBackIn();
     void serveOnce();
     void readOpenEvents();
     void lineDropped();
@@ -199,6 +209,9 @@ private:
     bool stopRequested_ = false;
     bool unplugRequested_ = false;
     bool unplugged_ = false;
+    bool replugRequested_ = false;
+    bool promptRequested_ = false;
+    std::size_t receivedPdus_ = 0;
     bool linkMade_ = false;
     bool portOpen_ = false;
 

@@ -25,13 +25,14 @@ struct Options {
     bool garbage = false;
     bool replyAfterSubmit = false;
     int linePace = 0;
+    bool startInPrompt = false;
 };
 
 void usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
         "                [--required-baud BAUD] [--garbage] [--reply-after-submit]\n"
-        "                [--line-pace BAUD] [--submit-delay MS]\n"
+        "                [--line-pace BAUD] [--submit-delay MS] [--start-in-prompt]\n"
         "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n"
         "\n"
         "  --link PATH             also make a symlink to the device at PATH\n"
@@ -47,6 +48,8 @@ void usage(std::FILE* out) {
         "                          at BAUD bit/s would carry it\n"
         "  --submit-delay MS       wait MS before answering a submitted PDU (a real\n"
         "                          network takes about 2000); others wait --delay MS\n"
+        "  --start-in-prompt       wait for a PDU after \"> \" from the start, as a\n"
+        "                          modem left mid-submit; ESC clears it\n"
         "  -h, --help              print these options and exit\n"
         "  --version               print the version and exit\n",
         out);
@@ -112,6 +115,8 @@ std::optional<Options> parse(int argc, char** argv) {
             }
         } else if (arg == "--garbage") {
             options.garbage = true;
+        } else if (arg == "--start-in-prompt") {
+            options.startInPrompt = true;
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
             std::exit(0);
@@ -175,6 +180,8 @@ int main(int argc, char** argv) {
         modem.setGarbage(options->garbage);
         modem.setReplyAfterSubmit(options->replyAfterSubmit);
         modem.setLinePace(options->linePace);
+        if (options->startInPrompt)
+            modem.enterPrompt();
         modem.setPduListener([](const std::string& pdu, int reference) {
             std::fprintf(stderr, "accepted +CMGS: %d %s\n", reference, pdu.c_str());
         });

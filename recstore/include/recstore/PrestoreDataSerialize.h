@@ -17,6 +17,12 @@ public:
     int addPrestoreDatas(const std::vector<PrestoreData>& rows);
     int getPrestoreDataCount();
     int deletePrestoreData(const std::string& condition);
+    // Queues a waiting message (any port) for each number with these IDs,
+    // all numbers for no IDs, and deletes them, in one transaction; nothing
+    // is held in memory per number. The number queued, -1 when not
+    // connected; a failure throws with both tables unchanged.
+    int dispatchToQueue(const std::vector<int>& ids, const std::string& message,
+                        const std::string& userId);
 
 protected:
     int parseData(CADORecordset& rs, PrestoreData& row);

@@ -35,6 +35,15 @@ struct SmsInfoData {
     int SendCount = 0;
     int ComPort = 0;
     int DataType = SmsWaiting;
+    // In flight between the claim and the modem's final answer for the last
+    // part: the port (0 = not in flight), since when, and the claiming
+    // process ("host:pid:starttime").
+    int ClaimPort = 0;
+    DateTime ClaimTime;
+    std::string ClaimOwner;
+    int SentPort = 0; // the port that sent or failed it; ComPort is the binding
+    std::string FailReason;
+    int Priority = 0; // claims take the highest first, then the oldest
 };
 
 struct ReplyMessage {

@@ -24,6 +24,28 @@ public:
     int getSmsDataCount(const std::string& condition);
     int updateSmsDataStatus(std::int32_t id, int dataType, bool markSent);
 
+    // Takes the next waiting row the port may send (bound to it or to no
+    // port; highest Priority, then smallest ID) in one conditional statement,
+    // marking it sent (3) and in flight for the port and owner. A row another
+    // program claimed, or a page stopped or deleted, is never taken. 1 when
+    // claimed (row holds it as it is now), else 0.
+    int claimSmsData(std::int32_t port, const std::string& owner, SmsInfoData& row);
+    // The final state of a claimed row, in one transaction: state (sent or
+    // failed), SendTime, SentPort, the reason, the end of the flight and, when
+    // countAttempt, SendCount and the port's success or fail counter.
+    int finishSmsData(std::int32_t id, int dataType, std::int32_t sentPort,
+                      const std::string& failReason, bool countAttempt);
+    // A claimed row that never reached the modem back to waiting (0).
+    int releaseSmsData(std::int32_t id);
+    // The owners of rows in flight on the port.
+    std::vector<std::string> inFlightOwners(std::int32_t port);
+    // Moves the port's rows in flight for that owner to failed (2) with the
+    // reason; the number of rows moved.
+    int failInFlight(std::int32_t port, const std::string& owner, const std::string& reason);
+    // Changes the state of a row that is in fromType and not in flight (so a
+    // page never touches a row a port holds); 1 when changed, else 0.
+    int moveSmsData(std::int32_t id, int fromType, int toType);
+
 protected:
     int parseData(CADORecordset& rs, SmsInfoData& row);
 };
