@@ -217,12 +217,18 @@ bool ComProcessWnd::initModem() {
     // takes ESC as "abandon the message"; otherwise it is a harmless byte.
     port_.write(std::string_view("\x1b", 1));
     // A modem in the prompt answers at once; one that was not stays silent.
+    // Notices the modem sent before the port opened are handed on, not dropped.
+    std::size_t escapeAnswerEnd = 0;
     port_.waitUntil(
-        [](std::string_view received) {
-            return received.find(kOkAnswer) != std::string_view::npos;
+        [&](std::string_view received) {
+            const std::size_t at = received.find(kOkAnswer);
+            if (at == std::string_view::npos)
+                return false;
+            escapeAnswerEnd = at + kOkAnswer.size();
+            return true;
         },
         std::min(timings_.commandMs, kEscapeAnswerMs));
-    port_.takeReceived();
+    handOnReceived(escapeAnswerEnd);
     if (!initStep(kNewMessageIndicationCommand, timings_.commandMs)) {
         closePort();
         return false;

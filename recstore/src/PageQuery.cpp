@@ -52,20 +52,15 @@ std::string pagesKey(const std::string& table, const std::string& condition,
 }
 
 // The pages of the key, brought up to the current version: after a change
-// only the page on screen keeps its bounds, so next and previous still start
-// from what the user sees.
+// no remembered bound is trusted, so a page number always means that page of
+// the current rows (a refresh shows page n of the new list, and the page
+// count and the rows shown agree).
 PageCache::Pages& currentPages(CADODatabase& db, const std::string& key) {
     PageCache::Pages& pages = db.pageCache().pages[key];
     const PageCache::Version now = currentVersion(db);
     if (pages.version != now) {
-        const auto kept = pages.bounds.find(pages.lastShown);
-        std::map<int, std::pair<long long, long long>> bounds;
+        pages.bounds.clear();
         pages.relative.clear();
-        if (kept != pages.bounds.end()) {
-            bounds.insert(*kept);
-            pages.relative.insert(kept->first);
-        }
-        pages.bounds = std::move(bounds);
         pages.version = now;
     }
     return pages;
