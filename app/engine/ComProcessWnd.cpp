@@ -5,6 +5,8 @@
 #include "corekit/Utility.h"
 #include "engine/ComThread.h"
 #include "engine/ComportManager.h"
+#include "engine/DeliveryTracking.h"
+#include "engine/PortState.h"
 #include "engine/IncomingHandling.h"
 #include "engine/MessageQueue.h"
 #include "engine/PortEntry.h"
@@ -12,9 +14,12 @@
 #include "engine/codec/AtCommands.h"
 #include "engine/codec/PduCodec.h"
 #include "facade/ComportOp.h"
+#include "facade/DeliveryOp.h"
+#include "facade/SystemSettingOp.h"
 #include "facade/SmsDataInfoOp.h"
 #include "recstore/CADOException.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -163,12 +168,14 @@ bool ComProcessWnd::waitForAnswer(std::string_view expected, int timeoutMs) {
             timeoutMs);
         if (finished) {
             collected += port_.takeReceived();
+            lastAnswer_ = collected;
             dispatchResponse(collected);
             return answer == Answer::Expected;
         }
         const std::string chunk = port_.takeReceived();
         collected += chunk;
         if (chunk.empty() || ending()) {
+            lastAnswer_ = collected;
             if (!collected.empty())
                 dispatchResponse(collected);
             return false;
@@ -210,9 +217,14 @@ bool ComProcessWnd::initModem() {
 ComProcessWnd::SendOutcome ComProcessWnd::submit(DataMag::SmsInfoData& record) {
     const std::string joined = encodeSubmitPdus(record.Mobile, record.Message, portNumber_);
     bool anyAccepted = false;
-    for (const std::string& pdu : Common::Utility::splite(joined, ",")) {
+    const std::vector<std::string> pdus = Common::Utility::splite(joined, ",");
+    const int partCount = static_cast<int>(
+        std::count_if(pdus.begin(), pdus.end(), [](const std::string& p) { return !p.empty(); }));
+    int partNumber = 0;
+    for (const std::string& pdu : pdus) {
         if (pdu.empty())
             continue;
+        ++partNumber;
         if (ending())
             return SendOutcome::CutOff;
         sendCommand(sendMessageCommand(submitLength(pdu)));
@@ -224,8 +236,10 @@ ComProcessWnd::SendOutcome ComProcessWnd::submit(DataMag::SmsInfoData& record) {
         port_.discardPending();
         if (sender_)
             sender_->sendPdu(pdu);
-        if (waitForAnswer(kOkAnswer, timings_.submitMs))
+        if (waitForAnswer(kOkAnswer, timings_.submitMs)) {
             anyAccepted = true;
+            noteSentPart(*this, record, partNumber, partCount, lastAnswer_);
+        }
         else if (ending())
             return SendOutcome::CutOff;
     }
@@ -322,14 +336,23 @@ void ComProcessWnd::runSendLoop() {
             reportLostDevice();
         return;
     }
+    healthForced_ = true;
+    claimBlocker_.clear();
+    notRegisteredPosted_ = false;
     while (running_ && !ending()) {
+        checkHealthIfDue();
+        if (ending())
+            break;
         const long long start = tickMs();
         const int interval = intervalMs();
         DataMag::SmsInfoData record;
-        if (claim(record)) {
+        if (mayClaim() && claim(record)) {
             const SendOutcome outcome = submit(record);
             // A send cut off by an unplug or by shutdown is recorded as failed.
             recordOutcome(record, outcome == SendOutcome::Sent);
+            // A failure may be the network going: look before the next claim.
+            if (outcome != SendOutcome::Sent)
+                healthForced_ = true;
             pace(start, interval);
         } else {
             idle();
@@ -344,6 +367,79 @@ void ComProcessWnd::runSendLoop() {
         reportLostDevice();
     }
     closePort();
+}
+
+void ComProcessWnd::checkHealthIfDue() {
+    // A port that may not claim looks again after every idle wait.
+    if (healthForced_ || !health_.ready() || tickMs() >= nextHealthMs_)
+        checkHealth();
+}
+
+void ComProcessWnd::checkHealth() {
+    healthForced_ = false;
+    const HealthNotice before = health_.reading();
+    std::string pin;
+    try {
+        if (SystemSettingOp* settings = SystemSettingOp::getSingletonPtr())
+            pin = settings->findItemValue("Comport" + std::to_string(portNumber_) + "Pin")
+                      .value_or(std::string());
+    } catch (const DataMag::CADOException& e) {
+        logCaught("reading the SIM PIN setting", portNumber_, e);
+    }
+    health_.poll(
+        [this](std::string_view command) -> std::optional<std::string> {
+            if (ending() || !commandAnswered(command, timings_.commandMs))
+                return std::nullopt;
+            return lastAnswer_;
+        },
+        pin);
+    nextHealthMs_ = tickMs() + timings_.healthMs;
+    const HealthNotice& now = health_.reading();
+    if (PortEntry* entry = portEntry())
+        entry->setHealth(now);
+    if (!(now == before) || !loggedHealth_) {
+        loggedHealth_ = true;
+        Common::logMessage("comport" + std::to_string(portNumber_) + " signal " +
+                               std::to_string(now.rssi) + " (" + std::to_string(now.dbm()) +
+                               " dBm), registration " + std::to_string(now.registration) +
+                               ", operator \"" + now.operatorName + "\", SIM " + now.simState,
+                           Common::LogLevelInfo);
+        if (thread_)
+            thread_->postHealth(now);
+    }
+    expireDeliveries(*this);
+}
+
+bool ComProcessWnd::mayClaim() {
+    std::string blocker;
+    const bool healthy = health_.ready();
+    if (!healthy) {
+        blocker = "comport" + std::to_string(portNumber_) + " does not send: " +
+                  health_.reading().reason;
+    } else {
+        try {
+            blocker = PortEligibility::claimBlocker(portNumber_);
+        } catch (const DataMag::CADOException& e) {
+            logCaught("checking the daily limit", portNumber_, e);
+        }
+    }
+    if (blocker == claimBlocker_)
+        return blocker.empty();
+    if (blocker.empty()) {
+        Common::logMessage("comport" + std::to_string(portNumber_) + " sends again",
+                           Common::LogLevelInfo);
+        if (notRegisteredPosted_ && thread_)
+            thread_->postPortState(static_cast<int>(PortState::Running));
+        notRegisteredPosted_ = false;
+    } else {
+        Common::logMessage(blocker, Common::LogLevelWarning);
+        if (!healthy && !notRegisteredPosted_ && thread_) {
+            thread_->postPortState(static_cast<int>(PortState::NotRegistered));
+            notRegisteredPosted_ = true;
+        }
+    }
+    claimBlocker_ = blocker;
+    return blocker.empty();
 }
 
 void ComProcessWnd::applyRunFlag() {

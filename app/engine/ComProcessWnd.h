@@ -2,6 +2,7 @@
 
 #include "engine/LinkTimings.h"
 #include "engine/MessageWindow.h"
+#include "engine/ModemHealth.h"
 #include "engine/SerialPort.h"
 #include "recstore/Records.h"
 
@@ -73,6 +74,12 @@ private:
     // The device went away or the thread was told to quit: no further waits.
     bool ending() const;
     void reportLostDevice();
+    // Reads the modem's health when it is due (or forced after a failure).
+    void checkHealthIfDue();
+    void checkHealth();
+    // False while the modem is off the network, its SIM is not ready or the
+    // port's daily limit is reached; logs each new reason once.
+    bool mayClaim();
 
     SerialPort port_;
     std::unique_ptr<AtCommandSender> sender_;
@@ -81,6 +88,13 @@ private:
     LinkTimings timings_;
     bool running_ = false;
     bool loopActive_ = false;
+    std::string lastAnswer_; // the text of the last waitForAnswer
+    ModemHealth health_;
+    long long nextHealthMs_ = 0;
+    bool healthForced_ = true;
+    std::string claimBlocker_; // the reason last logged for not claiming
+    bool notRegisteredPosted_ = false;
+    bool loggedHealth_ = false;
 };
 
 } // namespace Engine

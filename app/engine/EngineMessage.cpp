@@ -20,6 +20,10 @@ const char* messageName(int id) {
         return "WM_STATUS_REPORT";
     case WM_REPLY_RECEIVED:
         return "WM_REPLY_RECEIVED";
+    case WM_DELIVERY_CHANGED:
+        return "WM_DELIVERY_CHANGED";
+    case WM_MODEM_HEALTH:
+        return "WM_MODEM_HEALTH";
     default:
         return "WM_UNKNOWN";
     }
@@ -44,6 +48,28 @@ const DataMag::SmsStatus* EngineMessage::status() const {
 
 const DataMag::ReplyMessage* EngineMessage::reply() const {
     return recordOf<DataMag::ReplyMessage>(record);
+}
+
+const DeliveryNotice* EngineMessage::delivery() const {
+    return recordOf<DeliveryNotice>(record);
+}
+
+const HealthNotice* EngineMessage::health() const {
+    return recordOf<HealthNotice>(record);
+}
+
+const char* deliveryWord(int state) {
+    // Still trying is pending to a reader: the final report is yet to come.
+    switch (state) {
+    case 1:
+        return "delivered";
+    case 2:
+        return "failed";
+    case 4:
+        return "expired";
+    default:
+        return "pending";
+    }
 }
 
 namespace {
@@ -89,6 +115,18 @@ std::string describeMessage(const EngineMessage& message) {
         line += " mobile=" + reply->Mobile + " bandmobile=" + reply->BandMobile +
                 " userid=" + reply->UserID + " time=" + reply->ReceiveTime.toString() +
                 " message=" + quoted(reply->Message);
+    } else if (const DeliveryNotice* delivery = message.delivery()) {
+        line += " id=" + std::to_string(delivery->queueId) +
+                " delivery=" + deliveryWord(delivery->state);
+        if (delivery->state == 3)
+            line += " trying=1";
+        if (delivery->state == 2)
+            line += " code=" + std::to_string(delivery->code);
+    } else if (const HealthNotice* health = message.health()) {
+        line += " signal=" + std::to_string(health->rssi) + " dbm=" + std::to_string(health->dbm()) +
+                " registration=" + std::to_string(health->registration) +
+                " operator=" + quoted(health->operatorName) + " sim=" + quoted(health->simState) +
+                " ready=" + (health->ready ? "1" : "0");
     }
     return line;
 }

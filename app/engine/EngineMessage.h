@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineNotices.h"
 #include "recstore/Records.h"
 
 #include <memory>
@@ -19,6 +20,8 @@ enum MessageId : int {
     WM_SMS_SENT = 1030,       // link -> main window: entry + SmsInfoData copy
     WM_STATUS_REPORT = 1031,  // link -> main window: SmsStatus copy
     WM_REPLY_RECEIVED = 1032, // link -> main window: ReplyMessage copy
+    WM_DELIVERY_CHANGED = 1033, // link -> main window: DeliveryNotice of a queue row
+    WM_MODEM_HEALTH = 1034,     // link -> main window: HealthNotice when it changed
 };
 
 const char* messageName(int id);
@@ -27,7 +30,8 @@ const char* messageName(int id);
 // use whether or not a page took it.
 using MessageRecord =
     std::variant<std::monostate, std::unique_ptr<DataMag::SmsInfoData>,
-                 std::unique_ptr<DataMag::SmsStatus>, std::unique_ptr<DataMag::ReplyMessage>>;
+                 std::unique_ptr<DataMag::SmsStatus>, std::unique_ptr<DataMag::ReplyMessage>,
+                 std::unique_ptr<DeliveryNotice>, std::unique_ptr<HealthNotice>>;
 
 struct EngineMessage {
     int id = 0;
@@ -38,6 +42,8 @@ struct EngineMessage {
     const DataMag::SmsInfoData* sms() const;
     const DataMag::SmsStatus* status() const;
     const DataMag::ReplyMessage* reply() const;
+    const DeliveryNotice* delivery() const;
+    const HealthNotice* health() const;
 };
 
 // "The main window" as the engine sees it. The Qt window queues onto its own

@@ -4,6 +4,7 @@
 #include "corekit/Log.h"
 #include "engine/ComProcessWnd.h"
 #include "engine/ComThread.h"
+#include "engine/DeliveryTracking.h"
 #include "engine/PortEntry.h"
 #include "engine/ReplyUpload.h"
 #include "engine/codec/AtCommands.h"
@@ -145,6 +146,7 @@ void handleStatusNotices(const std::string& text, ComProcessWnd& link) {
         status.Mobile = decoded.recipient;
         status.Status = decoded.status;
         status.ReceiveTime = receiveTimeOf(decoded.time);
+        matchStatusReport(link, decoded, status);
         if (ComThread* thread = link.thread())
             thread->postStatusReport(status);
         storeRecord<DataMag::SmsStatusSerialize>(status,

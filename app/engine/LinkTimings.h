@@ -14,6 +14,7 @@ struct LinkTimings {
     int pacingStepMs = 20;  // steps of the pacing wait
     int drainStepMs = 10;   // steps while output is still being transmitted
     int hourMs = 3600000;   // a port's speed is messages per this long
+    int healthMs = 300000;  // an idle link reads its modem's network and SIM state this often
 };
 
 } // namespace Engine

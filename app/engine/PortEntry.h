@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineNotices.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -47,12 +49,22 @@ struct PortEntry {
         std::lock_guard lock(textMutex_);
         band_ = std::move(value);
     }
+    // What the link last read about the modem's network and SIM.
+    HealthNotice health() const {
+        std::lock_guard lock(textMutex_);
+        return health_;
+    }
+    void setHealth(HealthNotice value) {
+        std::lock_guard lock(textMutex_);
+        health_ = std::move(value);
+    }
 
 private:
     mutable std::mutex textMutex_;
     std::string mobileNo_;
     std::string userId_;
     std::string band_ = "9600";
+    HealthNotice health_;
 };
 
 } // namespace Engine

@@ -1,6 +1,7 @@
 #include "recstore/DataManager.h"
 
 #include "DatabaseFile.h"
+#include "recstore/DeliveryStore.h"
 #include "recstore/ComportDataSerialize.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
@@ -49,6 +50,7 @@ void ensureDatabase(const std::string& databasePath) {
         DatabaseFile::verify(databasePath);
     else
         DatabaseFile::create(databasePath);
+    ensureDeliverySchema(databasePath);
 }
 
 } // namespace DataMag

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -22,12 +23,20 @@ struct Options {
     int injectEverySeconds = 0;
     int requiredBaud = 0;
     bool garbage = false;
+    std::vector<int> reportStatuses;
+    int registration = 1;
+    std::string pin;
 };
 
 void usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
-        "                [--required-baud BAUD] [--garbage]\n"
+        "                [--required-baud BAUD] [--garbage] [--reports HEX[,HEX...]]\n"
+        "                [--registration STAT] [--pin PIN]\n"
+        "  --reports      the TP-Status octets of the reports sent for each accepted PDU,\n"
+        "                 in order (20,00: still trying, then delivered)\n"
+        "  --registration the AT+CREG? stat (1 home, 5 roaming, 0 not registered)\n"
+        "  --pin          the SIM asks for this PIN before it sends\n"
         "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n",
         out);
 }
@@ -39,6 +48,20 @@ std::optional<int> number(std::string_view text, int base = 10) {
         return std::nullopt;
     }
     return value;
+}
+
+// "20,00" as {0x20, 0x00}.
+bool parseStatuses(std::string_view text, std::vector<int>& statuses) {
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const auto status = number(text.substr(0, comma), 16);
+        if (!status || *status > 0xFF) {
+            return false;
+        }
+        statuses.push_back(*status);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return !statuses.empty();
 }
 
 // nullopt after printing the reason when the command line is wrong.
@@ -80,6 +103,19 @@ std::optional<Options> parse(int argc, char** argv) {
             if (status) {
                 ++i;
             }
+        } else if (arg == "--reports" && hasValue) {
+            if (!parseStatuses(value, options.reportStatuses)) {
+                std::fprintf(stderr, "modemsim: --reports needs hex octets separated by commas\n");
+                return std::nullopt;
+            }
+            ++i;
+        } else if (arg == "--registration") {
+            if (!needNumber(options.registration)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--pin" && hasValue) {
+            options.pin = value;
+            ++i;
         } else if (arg == "--garbage") {
             options.garbage = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -131,6 +167,12 @@ int main(int argc, char** argv) {
         modem.setStatusReportAfterSubmit(options->cdsStatus);
         modem.setRequiredBaud(options->requiredBaud);
         modem.setGarbage(options->garbage);
+        modem.setRegistration(options->registration);
+        modem.requirePin(options->pin);
+        if (!options->reportStatuses.empty()) {
+            modem.setReportPlan(
+                [statuses = options->reportStatuses](std::size_t, int) { return statuses; });
+        }
         modem.setPduListener([](const std::string& pdu, int reference) {
             std::fprintf(stderr, "accepted +CMGS: %d %s\n", reference, pdu.c_str());
         });

@@ -51,6 +51,7 @@ struct SmsStatus {
     std::string Mobile;
     std::string Status;
     DateTime ReceiveTime; // zero date, valid
+    int QueueID = 0;      // the queue row the report was matched to; 0 none
 };
 
 struct PrestoreData {
