@@ -6,17 +6,17 @@
 #include "engine/ComThread.h"
 #include "engine/ComportManager.h"
 #include "engine/DeliveryTracking.h"
-#include "engine/PortState.h"
 #include "engine/IncomingHandling.h"
 #include "engine/MessageQueue.h"
 #include "engine/PortEntry.h"
+#include "engine/PortState.h"
 #include "engine/codec/AtCommandSender.h"
 #include "engine/codec/AtCommands.h"
 #include "engine/codec/PduCodec.h"
 #include "facade/ComportOp.h"
 #include "facade/DeliveryOp.h"
-#include "facade/SystemSettingOp.h"
 #include "facade/SmsDataInfoOp.h"
+#include "facade/SystemSettingOp.h"
 #include "recstore/CADOException.h"
 
 #include <algorithm>
@@ -169,6 +169,8 @@ bool ComProcessWnd::waitForAnswer(std::string_view expected, int timeoutMs) {
         if (finished) {
             collected += port_.takeReceived();
             lastAnswer_ = collected;
+            if (answer == Answer::Expected && onExpectedAnswer_)
+                onExpectedAnswer_(collected);
             dispatchResponse(collected);
             return answer == Answer::Expected;
         }
@@ -236,10 +238,15 @@ ComProcessWnd::SendOutcome ComProcessWnd::submit(DataMag::SmsInfoData& record) {
         port_.discardPending();
         if (sender_)
             sender_->sendPdu(pdu);
-        if (waitForAnswer(kOkAnswer, timings_.submitMs)) {
+        // The part's reference is kept before the answer's text is handed on,
+        // so a report that came with it already finds the part.
+        onExpectedAnswer_ = [&](const std::string& answer) {
+            noteSentPart(*this, record, partNumber, partCount, answer);
+        };
+        const bool accepted = waitForAnswer(kOkAnswer, timings_.submitMs);
+        onExpectedAnswer_ = nullptr;
+        if (accepted)
             anyAccepted = true;
-            noteSentPart(*this, record, partNumber, partCount, lastAnswer_);
-        }
         else if (ending())
             return SendOutcome::CutOff;
     }
@@ -414,8 +421,8 @@ bool ComProcessWnd::mayClaim() {
     std::string blocker;
     const bool healthy = health_.ready();
     if (!healthy) {
-        blocker = "comport" + std::to_string(portNumber_) + " does not send: " +
-                  health_.reading().reason;
+        blocker =
+            "comport" + std::to_string(portNumber_) + " does not send: " + health_.reading().reason;
     } else {
         try {
             blocker = PortEligibility::claimBlocker(portNumber_);

@@ -6,6 +6,7 @@
 #include "engine/SerialPort.h"
 #include "recstore/Records.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,6 +90,9 @@ private:
     bool running_ = false;
     bool loopActive_ = false;
     std::string lastAnswer_; // the text of the last waitForAnswer
+    // Called by waitForAnswer with the text of an expected answer before the
+    // text is dispatched; set only while a submit waits for a part's OK.
+    std::function<void(const std::string&)> onExpectedAnswer_;
     ModemHealth health_;
     long long nextHealthMs_ = 0;
     bool healthForced_ = true;

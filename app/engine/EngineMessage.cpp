@@ -123,7 +123,8 @@ std::string describeMessage(const EngineMessage& message) {
         if (delivery->state == 2)
             line += " code=" + std::to_string(delivery->code);
     } else if (const HealthNotice* health = message.health()) {
-        line += " signal=" + std::to_string(health->rssi) + " dbm=" + std::to_string(health->dbm()) +
+        line += " signal=" + std::to_string(health->rssi) +
+                " dbm=" + std::to_string(health->dbm()) +
                 " registration=" + std::to_string(health->registration) +
                 " operator=" + quoted(health->operatorName) + " sim=" + quoted(health->simState) +
                 " ready=" + (health->ready ? "1" : "0");

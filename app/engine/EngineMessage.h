@@ -13,13 +13,13 @@ struct PortEntry;
 
 // Message numbers between the engine's threads and the main window.
 enum MessageId : int {
-    WM_PORT_RUN = 1025,       // page -> link: apply the entry's run flag
-    WM_PORT_STATE = 1026,     // link -> main window: wParam 2 starting, 1 stopped
-    WM_PORT_BOUND = 1027,     // thread -> main window (sent): entry bound
-    WM_SMS_FAILED = 1029,     // link -> main window: entry + SmsInfoData copy
-    WM_SMS_SENT = 1030,       // link -> main window: entry + SmsInfoData copy
-    WM_STATUS_REPORT = 1031,  // link -> main window: SmsStatus copy
-    WM_REPLY_RECEIVED = 1032, // link -> main window: ReplyMessage copy
+    WM_PORT_RUN = 1025,         // page -> link: apply the entry's run flag
+    WM_PORT_STATE = 1026,       // link -> main window: wParam 2 starting, 1 stopped
+    WM_PORT_BOUND = 1027,       // thread -> main window (sent): entry bound
+    WM_SMS_FAILED = 1029,       // link -> main window: entry + SmsInfoData copy
+    WM_SMS_SENT = 1030,         // link -> main window: entry + SmsInfoData copy
+    WM_STATUS_REPORT = 1031,    // link -> main window: SmsStatus copy
+    WM_REPLY_RECEIVED = 1032,   // link -> main window: ReplyMessage copy
     WM_DELIVERY_CHANGED = 1033, // link -> main window: DeliveryNotice of a queue row
     WM_MODEM_HEALTH = 1034,     // link -> main window: HealthNotice when it changed
 };
@@ -35,8 +35,8 @@ using MessageRecord =
 
 struct EngineMessage {
     int id = 0;
-    long wParam = 0;             // WM_PORT_STATE: 1 or 2; otherwise 0
-    PortEntry* entry = nullptr;  // the port entry the message concerns, if any
+    long wParam = 0;            // WM_PORT_STATE: 1 or 2; otherwise 0
+    PortEntry* entry = nullptr; // the port entry the message concerns, if any
     MessageRecord record;
 
     const DataMag::SmsInfoData* sms() const;

@@ -58,9 +58,8 @@ std::string ModemHealth::operatorOf(std::string_view answer) {
     if (open == std::string_view::npos)
         return {};
     const std::size_t close = rest->find('"', open + 1);
-    return std::string(rest->substr(open + 1, close == std::string_view::npos
-                                                  ? std::string_view::npos
-                                                  : close - open - 1));
+    return std::string(rest->substr(
+        open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
 }
 
 std::string ModemHealth::simStateOf(std::string_view answer) {

@@ -28,9 +28,9 @@ public:
     // Parsers of the single answers, public for tests.
     static std::optional<int> signalOf(std::string_view answer);       // "+CSQ: 24,99"
     static std::optional<int> registrationOf(std::string_view answer); // "+CREG: 0,1"
-    static std::string operatorOf(std::string_view answer);           // +COPS: 0,0,"NAME"
-    static std::string simStateOf(std::string_view answer);           // "+CPIN: READY"
-    static std::string imsiOf(std::string_view answer);               // a line of digits
+    static std::string operatorOf(std::string_view answer);            // +COPS: 0,0,"NAME"
+    static std::string simStateOf(std::string_view answer);            // "+CPIN: READY"
+    static std::string imsiOf(std::string_view answer);                // a line of digits
 
 private:
     HealthNotice reading_;

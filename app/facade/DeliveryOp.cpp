@@ -72,9 +72,8 @@ DataMag::DeliveryChange DeliveryOp::recordSentPart(DataMag::SentPart part) {
     return after;
 }
 
-std::optional<DataMag::DeliveryChange> DeliveryOp::matchReport(int port, int reference,
-                                                               const std::string& mobile,
-                                                               int statusOctet) {
+std::optional<DataMag::DeliveryChange>
+DeliveryOp::matchReport(int port, int reference, const std::string& mobile, int statusOctet) {
     OpenStore store;
     return store->applyReport(port, reference, mobile, statusOctet,
                               now() - DataMag::kDeliveryWindowSeconds);

@@ -1,6 +1,5 @@
-#include "recstore/DeliveryStore.h"
-
 #include "recstore/CADOException.h"
+#include "recstore/DeliveryStore.h"
 
 #include <memory>
 #include <sqlite3.h>
@@ -46,8 +45,8 @@ struct Column {
 
 // Table and column names below are fixed texts, never outside input.
 constexpr Column kColumns[] = {
-    {"SmsQueueData", "Delivery", "INTEGER"},     {"SmsQueueData", "DeliveryCode", "INTEGER"},
-    {"SmsQueueData", "RetryAt", "INTEGER"},      {"SmsQueueData", "RetryPort", "INTEGER"},
+    {"SmsQueueData", "Delivery", "INTEGER"}, {"SmsQueueData", "DeliveryCode", "INTEGER"},
+    {"SmsQueueData", "RetryAt", "INTEGER"},  {"SmsQueueData", "RetryPort", "INTEGER"},
     {"SmsStatus", "QueueID", "INTEGER"},
 };
 
@@ -67,9 +66,8 @@ constexpr const char* kStatements[] = {
 
 void ensureDeliverySchema(const std::string& databasePath) {
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(databasePath.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr);
+    const int rc = sqlite3_open_v2(databasePath.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw);
     if (rc != SQLITE_OK)
         throw CADOException(static_cast<std::uint32_t>(rc),

@@ -58,14 +58,14 @@ void DeliveryStore::addSentPart(const SentPart& part) {
 }
 
 std::optional<DeliveryChange> DeliveryStore::applyReport(int port, int reference,
-                                                         const std::string& mobile,
-                                                         int statusOctet,
+                                                         const std::string& mobile, int statusOctet,
                                                          std::int64_t windowStart) {
     if (!connected())
         return std::nullopt;
     Transaction transaction(db());
     CADORecordset rs(db());
-    if (!rs.open("SELECT ID, QueueID, Status, Status IS NOT NULL AS Reported FROM SentPart WHERE Port = ? AND Reference = ? AND "
+    if (!rs.open("SELECT ID, QueueID, Status, Status IS NOT NULL AS Reported FROM SentPart WHERE "
+                 "Port = ? AND Reference = ? AND "
                  "Mobile = ? AND SentTime >= ? ORDER BY SentTime DESC, ID DESC LIMIT 1",
                  {std::int64_t{port}, std::int64_t{reference}, mobile, windowStart}) ||
         rs.recordCount() == 0)
@@ -113,7 +113,8 @@ std::optional<DeliveryChange> DeliveryStore::state(int queueId) {
 // The message's state from its parts, written to its queue row.
 DeliveryChange DeliveryStore::recompute(int queueId) {
     CADORecordset rs(db());
-    rs.open("SELECT PartNumber, PartCount, Status, Status IS NOT NULL AS Reported FROM SentPart WHERE QueueID = ? ORDER BY ID",
+    rs.open("SELECT PartNumber, PartCount, Status, Status IS NOT NULL AS Reported FROM SentPart "
+            "WHERE QueueID = ? ORDER BY ID",
             {std::int64_t{queueId}});
     int partCount = 1;
     int delivered = 0;
@@ -168,9 +169,9 @@ DeliveryChange DeliveryStore::recompute(int queueId) {
         change.state = DeliveryPending;
     }
     if (change.state == DeliveryFailed)
-        db().execute("UPDATE SmsQueueData SET Delivery = ?, DeliveryCode = ? WHERE ID = ?",
-                     {std::int64_t{change.state}, std::int64_t{change.code},
-                      std::int64_t{queueId}});
+        db().execute(
+            "UPDATE SmsQueueData SET Delivery = ?, DeliveryCode = ? WHERE ID = ?",
+            {std::int64_t{change.state}, std::int64_t{change.code}, std::int64_t{queueId}});
     else
         db().execute("UPDATE SmsQueueData SET Delivery = ?, DeliveryCode = NULL WHERE ID = ?",
                      {std::int64_t{change.state}, std::int64_t{queueId}});

@@ -238,10 +238,10 @@ void ModemSimulator::releaseHeldReports(unsigned seed) {
 
 // Called with mutex_ held, for the PDU just accepted.
 void ModemSimulator::planReports(const std::string& destination, int destinationType,
-                                 int reference) {
+                                 int partNumber, int reference) {
     std::vector<int> statuses;
     if (reportPlan_) {
-        statuses = reportPlan_(accepted_.size() - 1, reference);
+        statuses = reportPlan_(destination, partNumber, reference);
     } else if (reportStatus_) {
         statuses.push_back(*reportStatus_);
     }
@@ -782,7 +782,8 @@ std::string ModemSimulator::submitAnswer(const std::string& pdu) {
         accepted_.push_back(pdu);
         changed_.notify_all();
         listener = listener_;
-        planReports(submit.destination, submit.destinationType, reference);
+        planReports(submit.destination, submit.destinationType,
+                    submit.concatenated ? submit.partNumber : 1, reference);
     }
     if (listener) {
         listener(pdu, reference);

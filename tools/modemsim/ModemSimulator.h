@@ -83,10 +83,12 @@ public:
     // The reference the next accepted PDU gets in "+CMGS: <mr>"; references
     // count up from there and wrap at 256.
     void setNextReference(int reference);
-    // TP-Status octets of the "+CDS" reports for one accepted PDU (counted
-    // from 0 since the simulator started), sent in this order; an empty list
+    // TP-Status octets of the "+CDS" reports for one accepted PDU, by its
+    // destination (as in the PDU, e.g. 8613912345678), part number (1 when
+    // not concatenated) and reference, sent in this order; an empty list
     // sends none. Takes over from setStatusReportAfterSubmit while set.
-    using ReportPlan = std::function<std::vector<int>(std::size_t acceptedIndex, int reference)>;
+    using ReportPlan = std::function<std::vector<int>(const std::string& destination,
+                                                      int partNumber, int reference)>;
     void setReportPlan(ReportPlan plan);
     // While held, planned reports are kept back; release sends them with the
     // PDUs in an order shuffled by seed, each PDU's own reports in plan order.
@@ -162,7 +164,8 @@ private:
     std::string submitAnswer(const std::string& pdu);
     std::optional<std::string> networkAnswer(const std::string& line);
     std::optional<std::string> networkRefusal() const;
-    void planReports(const std::string& destination, int destinationType, int reference);
+    void planReports(const std::string& destination, int destinationType, int partNumber,
+                     int reference);
     bool mayAnswer();
     void answer(const std::string& text);
     bool pauseFor(std::chrono::milliseconds delay);

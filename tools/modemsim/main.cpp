@@ -170,8 +170,9 @@ int main(int argc, char** argv) {
         modem.setRegistration(options->registration);
         modem.requirePin(options->pin);
         if (!options->reportStatuses.empty()) {
-            modem.setReportPlan(
-                [statuses = options->reportStatuses](std::size_t, int) { return statuses; });
+            modem.setReportPlan([statuses = options->reportStatuses](const std::string&, int, int) {
+                return statuses;
+            });
         }
         modem.setPduListener([](const std::string& pdu, int reference) {
             std::fprintf(stderr, "accepted +CMGS: %d %s\n", reference, pdu.c_str());

@@ -33,7 +33,7 @@ struct SentPart {
     int partCount = 1;
     int port = 0;
     int reference = 0;
-    std::string mobile;       // as the status report names it
+    std::string mobile;        // as the status report names it
     std::int64_t sentTime = 0; // seconds since the epoch
 };
 
