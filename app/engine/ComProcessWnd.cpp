@@ -218,6 +218,7 @@ bool ComProcessWnd::initModem() {
 
 ComProcessWnd::SendOutcome ComProcessWnd::submit(DataMag::SmsInfoData& record) {
     const std::string joined = encodeSubmitPdus(record.Mobile, record.Message, portNumber_);
+    numberRefused_ = joined.empty();
     bool anyAccepted = false;
     const std::vector<std::string> pdus = Common::Utility::splite(joined, ",");
     const int partCount = static_cast<int>(
@@ -265,7 +266,8 @@ void ComProcessWnd::pollStoredMessages() {
 
 bool ComProcessWnd::claim(DataMag::SmsInfoData& record) {
     try {
-        return SmsDataInfoOp::getSingleton().claimSmsData(record, portNumber_) == 1;
+        return SmsDataInfoOp::getSingleton().claimSmsData(
+                   record, portNumber_, RetryScheduler::claimFilter(othersCanSend())) == 1;
     } catch (const DataMag::CADOException& e) {
         logCaught("claiming a message", portNumber_, e);
         return false;
@@ -360,6 +362,8 @@ void ComProcessWnd::runSendLoop() {
             // A failure may be the network going: look before the next claim.
             if (outcome != SendOutcome::Sent)
                 healthForced_ = true;
+            if (outcome == SendOutcome::Failed && !numberRefused_)
+                retryLater(record);
             pace(start, interval);
         } else {
             idle();
@@ -368,6 +372,8 @@ void ComProcessWnd::runSendLoop() {
             break;
         pollStoredMessages();
     }
+    if (PortEntry* entry = portEntry())
+        entry->canSend.store(false);
     handleUnreadNotices();
     if (port_.deviceLost()) {
         running_ = false;
@@ -417,6 +423,28 @@ void ComProcessWnd::checkHealth() {
     expireDeliveries(*this);
 }
 
+void ComProcessWnd::retryLater(const DataMag::SmsInfoData& record) {
+    try {
+        if (RetryScheduler::scheduleRetry(record.ID, portNumber_))
+            Common::logMessage("message " + std::to_string(record.ID) + " failed on comport" +
+                                   std::to_string(portNumber_) + "; it is tried again in " +
+                                   std::to_string(RetryScheduler::delaySeconds()) + " s",
+                               Common::LogLevelInfo);
+    } catch (const DataMag::CADOException& e) {
+        logCaught("scheduling a retry", portNumber_, e);
+    }
+}
+
+bool ComProcessWnd::othersCanSend() const {
+    ComportManager* manager = ComportManager::getSingletonPtr();
+    if (!manager)
+        return false;
+    for (const PortEntry* other : manager->entries())
+        if (other->portNumber != portNumber_ && other->runFlag.load() != 0 && other->canSend.load())
+            return true;
+    return false;
+}
+
 bool ComProcessWnd::mayClaim() {
     std::string blocker;
     const bool healthy = health_.ready();
@@ -430,6 +458,8 @@ bool ComProcessWnd::mayClaim() {
             logCaught("checking the daily limit", portNumber_, e);
         }
     }
+    if (PortEntry* entry = portEntry())
+        entry->canSend.store(blocker.empty());
     if (blocker == claimBlocker_)
         return blocker.empty();
     if (blocker.empty()) {

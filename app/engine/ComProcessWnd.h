@@ -81,6 +81,10 @@ private:
     // False while the modem is off the network, its SIM is not ready or the
     // port's daily limit is reached; logs each new reason once.
     bool mayClaim();
+    // Whether another port's link is running and may claim now.
+    bool othersCanSend() const;
+    // Puts a failed message back for an automatic retry, if the settings ask.
+    void retryLater(const DataMag::SmsInfoData& record);
 
     SerialPort port_;
     std::unique_ptr<AtCommandSender> sender_;
@@ -99,6 +103,7 @@ private:
     std::string claimBlocker_; // the reason last logged for not claiming
     bool notRegisteredPosted_ = false;
     bool loggedHealth_ = false;
+    bool numberRefused_ = false; // the last submit had no PDUs: a number the codec refused
 };
 
 } // namespace Engine

@@ -24,6 +24,8 @@ struct PortEntry {
     std::atomic<int> failCount{0};
     std::atomic<int> successCount{0};
     std::atomic<int> runFlag{0};
+    // Set by the link: its loop runs and nothing keeps it from claiming.
+    std::atomic<bool> canSend{false};
 
     std::string mobileNo() const {
         std::lock_guard lock(textMutex_);

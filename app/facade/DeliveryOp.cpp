@@ -1,6 +1,7 @@
 #include "facade/DeliveryOp.h"
 
 #include "GlobalEvn.h"
+#include "corekit/Log.h"
 #include "facade/SystemSettingOp.h"
 #include "recstore/CADOException.h"
 
@@ -32,16 +33,23 @@ private:
     DataMag::DeliveryStore store_;
 };
 
-int settingNumber(const std::string& name) {
+// A whole number setting; fallback when missing, empty or not a number >= 0.
+int settingNumber(const std::string& name, int fallback = 0) {
     SystemSettingOp* settings = SystemSettingOp::getSingletonPtr();
     if (settings == nullptr)
-        return 0;
+        return fallback;
     const std::optional<std::string> text = settings->findItemValue(name);
     if (!text)
-        return 0;
+        return fallback;
     int value = 0;
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    return error == std::errc() && end == text->data() + text->size() && value > 0 ? value : 0;
+    if (error != std::errc() || end != text->data() + text->size() || text->empty() || value < 0) {
+        Common::logMessage("setting " + name + " is not a whole number: \"" + *text + "\"; using " +
+                               std::to_string(fallback),
+                           Common::LogLevelWarning);
+        return fallback;
+    }
+    return value;
 }
 
 } // namespace
@@ -113,4 +121,27 @@ std::string PortEligibility::claimBlocker(int port) {
         return {};
     return "comport" + std::to_string(port) + " reached its daily limit of " +
            std::to_string(limit) + " messages; it sends again after midnight";
+}
+
+int RetryScheduler::retryCount() {
+    return settingNumber("AutoRetryCount");
+}
+
+int RetryScheduler::delaySeconds() {
+    return settingNumber("AutoRetryDelaySeconds", kDefaultDelaySeconds);
+}
+
+bool RetryScheduler::scheduleRetry(int queueId, int port) {
+    const int retries = retryCount();
+    if (retries <= 0)
+        return false;
+    OpenStore store;
+    return store->scheduleRetry(queueId, port, retries + 1, DeliveryOp::now() + delaySeconds());
+}
+
+DataMag::RetryFilter RetryScheduler::claimFilter(bool othersSending) {
+    DataMag::RetryFilter filter;
+    filter.now = DeliveryOp::now();
+    filter.avoidFailedPort = othersSending;
+    return filter;
 }

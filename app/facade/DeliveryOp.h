@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recstore/DeliveryStore.h"
+#include "recstore/SmsDataSerialize.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,4 +43,20 @@ public:
     static int dailyLimit(int port);
     // Empty when the port may claim; otherwise why not, for the log.
     static std::string claimBlocker(int port);
+};
+
+// Automatic retry of failed messages (settings AutoRetryCount, 0 = off, and
+// AutoRetryDelaySeconds, default 300).
+class RetryScheduler {
+public:
+    static constexpr int kDefaultDelaySeconds = 300;
+    static int retryCount();
+    static int delaySeconds();
+    // After a failed try of the message on the port: puts it back to waiting
+    // after the delay while its tries (SendCount) have not used up the
+    // retries. True when it will be retried.
+    static bool scheduleRetry(int queueId, int port);
+    // The claim's retry condition for a port; othersSending: another port
+    // can take messages now, so this one leaves those it failed to it.
+    static DataMag::RetryFilter claimFilter(bool othersSending);
 };

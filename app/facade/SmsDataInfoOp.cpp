@@ -39,13 +39,14 @@ DataMag::SmsInfoData waitingMessage(std::string mobile, const std::string& messa
 SmsDataInfoOp::SmsDataInfoOp(const std::string& databasePath, const std::string& databasePassword)
     : databasePath_(databasePath), databasePassword_(databasePassword) {}
 
-int SmsDataInfoOp::claimSmsData(DataMag::SmsInfoData& row, int port) {
+int SmsDataInfoOp::claimSmsData(DataMag::SmsInfoData& row, int port,
+                                const DataMag::RetryFilter& retry) {
     // The store is declared after the lock, so it is handed back before the lock is left.
     std::lock_guard lock(claimLock);
     ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
     if (!store)
         return 0;
-    if (store->getOneSmsData(DataMag::SmsWaiting, port, row) != 1)
+    if (store->getOneSmsData(DataMag::SmsWaiting, port, row, retry) != 1)
         return 0;
     store->updateSmsDataStatus(row.ID, DataMag::SmsSent, false);
     return 1;

@@ -2,6 +2,7 @@
 
 #include "corekit/Singleton.h"
 #include "recstore/Records.h"
+#include "recstore/SmsDataSerialize.h"
 
 #include <cstddef>
 #include <functional>
@@ -19,7 +20,7 @@ public:
     // Takes one waiting message that the port may send (bound to it or to no
     // port) and marks it sent (3) so no other port takes it. 1 when claimed,
     // else 0. The row handed back still carries the DataType 0 it was read with.
-    int claimSmsData(DataMag::SmsInfoData& row, int port);
+    int claimSmsData(DataMag::SmsInfoData& row, int port, const DataMag::RetryFilter& retry = {});
     // 1 when the store opened, else 0.
     int updateSmsDataStatus(int id, int dataType, bool markSent);
     // One page of 180 rows, newest first; the store's result, 0 when unavailable.

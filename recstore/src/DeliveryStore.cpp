@@ -204,6 +204,17 @@ std::vector<DeliveryChange> DeliveryStore::expire(std::int64_t sentBefore) {
     return expired;
 }
 
+bool DeliveryStore::scheduleRetry(int queueId, int port, int maxTries, std::int64_t retryAt) {
+    if (!connected())
+        return false;
+    // Only a row still failed (SmsFailed) goes back; one an operator
+    // handled meanwhile stays as it is.
+    db().execute("UPDATE SmsQueueData SET DataType = 0, RetryAt = ?, RetryPort = ? "
+                 "WHERE ID = ? AND DataType = 2 AND IFNULL(SendCount, 0) < ?",
+                 {retryAt, std::int64_t{port}, std::int64_t{queueId}, std::int64_t{maxTries}});
+    return db().getRecordsAffected() > 0;
+}
+
 int DeliveryStore::messagesSentSince(int port, std::int64_t since) {
     if (!connected())
         return 0;

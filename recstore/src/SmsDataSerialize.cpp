@@ -21,8 +21,10 @@ const std::string kInsert =
 // cheap however long the queue is.
 const std::string kClaim =
     "SELECT * FROM (SELECT * FROM SmsQueueData WHERE DataType = ? AND ComPort = ? "
+    "AND (RetryAt IS NULL OR RetryAt <= ?) "
     "ORDER BY ID LIMIT 1) "
     "UNION ALL SELECT * FROM (SELECT * FROM SmsQueueData WHERE DataType = ? AND ComPort = 0 "
+    "AND (RetryAt IS NULL OR (RetryAt <= ? AND (? = 0 OR RetryPort IS NULL OR RetryPort <> ?))) "
     "ORDER BY ID LIMIT 1) "
     "ORDER BY ID LIMIT 1";
 
@@ -46,11 +48,15 @@ int SmsDataSerialize::getSmsData(const std::string& condition, int pageSize, int
     return 1;
 }
 
-int SmsDataSerialize::getOneSmsData(int dataType, std::int32_t port, SmsInfoData& row) {
+int SmsDataSerialize::getOneSmsData(int dataType, std::int32_t port, SmsInfoData& row,
+                                    const RetryFilter& retry) {
     if (!connected())
         return 0;
     CADORecordset rs(db());
-    const SqlParams params{std::int64_t{dataType}, std::int64_t{port}, std::int64_t{dataType}};
+    const SqlParams params{
+        std::int64_t{dataType}, std::int64_t{port}, retry.now,
+        std::int64_t{dataType}, retry.now,          std::int64_t{retry.avoidFailedPort ? 1 : 0},
+        std::int64_t{port}};
     if (!rs.open(kClaim, params) || rs.recordCount() == 0)
         return 0;
     rs.moveFirst();

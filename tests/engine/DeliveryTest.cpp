@@ -277,4 +277,46 @@ TEST_F(DeliveryTest, DailyLimitStopsThePortUntilMidnight) {
     EXPECT_EQ(DeliveryOp::sentToday(5), 3);
 }
 
+TEST_F(DeliveryTest, FailedMessageIsRetriedOnTheOtherPortUpToTheCount) {
+    std::atomic<std::int64_t> clock{static_cast<std::int64_t>(std::time(nullptr))};
+    DeliveryOp::setClock([&] { return clock.load(); });
+    settings_->setItemValue("AutoRetryCount", "2");
+    auto& first = startPort(5);
+    auto& second = startPort(6);
+    first.failSubmits(ModemSim::ModemSimulator::kAlways, "+CMS ERROR: 38");
+    second.setRegistration(0); // running, but it cannot send yet
+    queueMessages({"13000000001"}, "retry");
+    queueMessages({"12a45"}, "a number the codec refuses");
+    runAll({5, 6});
+    ASSERT_TRUE(sink_.waitForCount(WM_SMS_FAILED, 2, 60s));
+    clock += RetryScheduler::kDefaultDelaySeconds; // the first port alone tries again
+    ASSERT_TRUE(sink_.waitForCount(WM_SMS_FAILED, 3, 60s));
+    EXPECT_TRUE(
+        waitForTable("SELECT SendCount, DataType FROM SmsQueueData WHERE ID = 1", {{"2", "0"}}));
+
+    second.setRegistration(1);
+    ASSERT_TRUE(waitForStates(6, 3)); // running, not registered, running again
+    clock += RetryScheduler::kDefaultDelaySeconds;
+    ASSERT_TRUE(sink_.waitForCount(WM_SMS_SENT, 1, 60s));
+    EXPECT_EQ(second.acceptedPdus().size(), 1u);
+    EXPECT_TRUE(waitForTable("SELECT ID, SendCount, DataType FROM SmsQueueData ORDER BY ID",
+                             {{"1", "3", "3"}, {"2", "1", "2"}}))
+        << "sent on the third try; the refused number is not retried";
+}
+
+TEST_F(DeliveryTest, WithoutAutoRetryAFailedMessageWaitsForTheOperator) {
+    std::atomic<std::int64_t> clock{static_cast<std::int64_t>(std::time(nullptr))};
+    DeliveryOp::setClock([&] { return clock.load(); });
+    auto& modem = startPort(5);
+    modem.failSubmits(1, "+CMS ERROR: 38");
+    queueMessages({"13000000001"}, "once");
+    runAll({5});
+    ASSERT_TRUE(sink_.waitForCount(WM_SMS_FAILED, 1, 60s));
+    clock += 3600;
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s, 4)); // idle rounds after the failure
+    EXPECT_EQ(table("SELECT SendCount, DataType FROM SmsQueueData"),
+              (std::vector<std::vector<std::string>>{{"1", "2"}}));
+    EXPECT_EQ(modem.acceptedPdus().size(), 0u);
+}
+
 } // namespace

@@ -58,6 +58,10 @@ public:
     std::vector<DeliveryChange> expire(std::int64_t sentBefore);
     // Messages the port sent from since on.
     int messagesSentSince(int port, std::int64_t since);
+    // A failed row goes back to waiting, to be claimed from retryAt on and
+    // not by port while another can send, if it has had fewer than maxTries
+    // tries (SendCount). True when it was put back.
+    bool scheduleRetry(int queueId, int port, int maxTries, std::int64_t retryAt);
     // The delivery state of a queue row; nullopt when it has none.
     std::optional<DeliveryChange> state(int queueId);
 
