@@ -453,7 +453,13 @@ bool ComProcessWnd::mayClaim() {
             "comport" + std::to_string(portNumber_) + " does not send: " + health_.reading().reason;
     } else {
         try {
-            blocker = PortEligibility::claimBlocker(portNumber_);
+            int limit = 0;
+            int sent = 0;
+            blocker = PortEligibility::claimBlocker(portNumber_, &limit, &sent);
+            if (PortEntry* entry = portEntry()) {
+                entry->dailyLimit.store(limit);
+                entry->sentToday.store(sent);
+            }
         } catch (const DataMag::CADOException& e) {
             logCaught("checking the daily limit", portNumber_, e);
         }

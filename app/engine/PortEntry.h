@@ -26,6 +26,9 @@ struct PortEntry {
     std::atomic<int> runFlag{0};
     // Set by the link: its loop runs and nothing keeps it from claiming.
     std::atomic<bool> canSend{false};
+    // The daily limit (0 none) and the messages sent since midnight, as the link last saw them.
+    std::atomic<int> dailyLimit{0};
+    std::atomic<int> sentToday{0};
 
     std::string mobileNo() const {
         std::lock_guard lock(textMutex_);

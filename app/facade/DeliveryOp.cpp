@@ -112,12 +112,14 @@ int PortEligibility::dailyLimit(int port) {
     return settingNumber("Comport" + std::to_string(port) + "DailyLimit");
 }
 
-std::string PortEligibility::claimBlocker(int port) {
+std::string PortEligibility::claimBlocker(int port, int* limitOut, int* sentOut) {
     const int limit = dailyLimit(port);
-    if (limit <= 0)
-        return {};
-    const int sent = DeliveryOp::sentToday(port);
-    if (sent < limit)
+    const int sent = limit > 0 ? DeliveryOp::sentToday(port) : 0;
+    if (limitOut != nullptr)
+        *limitOut = limit;
+    if (sentOut != nullptr)
+        *sentOut = sent;
+    if (limit <= 0 || sent < limit)
         return {};
     return "comport" + std::to_string(port) + " reached its daily limit of " +
            std::to_string(limit) + " messages; it sends again after midnight";

@@ -41,8 +41,9 @@ class PortEligibility {
 public:
     // The limit of the port; 0 when none.
     static int dailyLimit(int port);
-    // Empty when the port may claim; otherwise why not, for the log.
-    static std::string claimBlocker(int port);
+    // Empty when the port may claim; otherwise why not, for the log. limit
+    // and sent, when given, get the limit and today's count (0 without a limit).
+    static std::string claimBlocker(int port, int* limit = nullptr, int* sent = nullptr);
 };
 
 // Automatic retry of failed messages (settings AutoRetryCount, 0 = off, and

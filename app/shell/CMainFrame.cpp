@@ -362,6 +362,10 @@ void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
                 portRows->refreshPortRow(message.entry);
         }
         break;
+    case Engine::WM_MODEM_HEALTH:
+        if (portRows && message.entry)
+            portRows->refreshPortRow(message.entry);
+        break;
     case Engine::WM_PORT_BOUND:
         if (portRows && message.entry)
             portRows->addPortRow(message.entry);

@@ -109,6 +109,10 @@ int SmsDataSerialize::parseData(CADORecordset& rs, SmsInfoData& row) {
     rs.getLong("DataType", row.DataType);
     rs.getLong("ComPort", row.ComPort);
     rs.getLong("SendCount", row.SendCount);
+    if (rs.hasColumn("Delivery") && !rs.isNull("Delivery")) {
+        rs.getLong("Delivery", row.Delivery);
+        rs.getLong("DeliveryCode", row.DeliveryCode);
+    }
     return 1;
 }
 

@@ -35,6 +35,8 @@ struct SmsInfoData {
     int SendCount = 0;
     int ComPort = 0;
     int DataType = SmsWaiting;
+    int Delivery = -1;    // DeliveryState of a sent message; -1 none yet
+    int DeliveryCode = 0; // the failing TP-Status when Delivery is failed
 };
 
 struct ReplyMessage {
