@@ -94,6 +94,32 @@ bool storeReply(const DataMag::ReplyMessage& reply, int port) {
 }
 
 // The storage index between the marker and the first ",", blanks allowed in front.
+// A PDU whose first TPDU octet has message type 2: a status report the
+// modem kept on the SIM.
+bool isStatusReportPdu(const std::string& pdu) {
+    auto hexValue = [&](std::size_t at) -> int {
+        if (at + 2 > pdu.size())
+            return -1;
+        int value = 0;
+        for (std::size_t i = at; i < at + 2; ++i) {
+            const char c = pdu[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : -1;
+            if (digit < 0)
+                return -1;
+            value = value * 16 + digit;
+        }
+        return value;
+    };
+    const int serviceCentreLength = hexValue(0);
+    if (serviceCentreLength < 0)
+        return false;
+    const int firstOctet = hexValue(2 + 2 * static_cast<std::size_t>(serviceCentreLength));
+    return firstOctet >= 0 && (firstOctet & 0x03) == 0x02;
+}
+
 std::optional<int> listingIndex(const std::string& header) {
     std::size_t pos = 0;
     while (pos < header.size() && header[pos] == ' ')
@@ -137,22 +163,25 @@ void handleStatusNotices(const std::string& text, ComProcessWnd& link) {
     for (const ResponseEntry& entry : extractEntries(text, kStatusReportMarker)) {
         if (!entry.terminated)
             continue;
-        const StatusReportResult decoded = decodeStatusReportPdu(entry.pdu);
-        if (decoded.undecodable) {
-            logUndecodable("status report", link.portNumber(), entry.pdu);
-            continue;
-        }
-        DataMag::SmsStatus status;
-        status.Mobile = decoded.recipient;
-        status.Status = decoded.status;
-        status.ReceiveTime = receiveTimeOf(decoded.time);
-        matchStatusReport(link, decoded, status);
-        if (ComThread* thread = link.thread())
-            thread->postStatusReport(status);
-        storeRecord<DataMag::SmsStatusSerialize>(status,
-                                                 &DataMag::SmsStatusSerialize::addSmsStatusData,
-                                                 "status report", link.portNumber());
+        storeStatusReport(entry.pdu, link, true);
     }
+}
+
+bool storeStatusReport(const std::string& pdu, ComProcessWnd& link, bool post) {
+    const StatusReportResult decoded = decodeStatusReportPdu(pdu);
+    if (decoded.undecodable) {
+        logUndecodable("status report", link.portNumber(), pdu);
+        return true; // its PDU is in the log; keeping it would only repeat that
+    }
+    DataMag::SmsStatus status;
+    status.Mobile = decoded.recipient;
+    status.Status = decoded.status;
+    status.ReceiveTime = receiveTimeOf(decoded.time);
+    matchStatusReport(link, decoded, status);
+    if (ComThread* thread = link.thread(); thread && post)
+        thread->postStatusReport(status);
+    return storeRecord<DataMag::SmsStatusSerialize>(
+        status, &DataMag::SmsStatusSerialize::addSmsStatusData, "status report", link.portNumber());
 }
 
 std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
@@ -162,6 +191,11 @@ std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
         // An entry cut short stays on the SIM; the next listing brings it whole.
         if (!index || !entry.terminated)
             continue;
+        if (isStatusReportPdu(entry.pdu)) {
+            if (storeStatusReport(entry.pdu, link, false))
+                deletable.push_back(*index);
+            continue;
+        }
         const std::optional<IncomingReply> incoming = replyFromPdu(entry.pdu, link);
         // Undecodable: its PDU is in the log, keeping it would only repeat that.
         if (!incoming) {

@@ -158,6 +158,27 @@ TEST_F(DeliveryTest, ReportAfterTheReferenceWrapsMatchesTheNewestPart) {
               (std::vector<std::vector<std::string>>{{"7"}}));
 }
 
+TEST_F(DeliveryTest, ReportKeptOnTheSimIsMatchedFromTheListingAndDeleted) {
+    auto& modem = startPort(5);
+    modem.setNextReference(40);
+    queueMessages({"13800000077"}, "listed");
+    runAll({5});
+    ASSERT_TRUE(sink_.waitForCount(WM_SMS_SENT, 1, 60s));
+    ModemSim::StatusReportParams report;
+    report.recipient = "8613800000077";
+    report.messageReference = 40;
+    report.status = 0x00;
+    const int index = modem.storeSimMessage(ModemSim::buildStatusReportPdu(report), 0);
+    EXPECT_TRUE(waitForTable("SELECT Delivery FROM SmsQueueData", {{"1"}}));
+    EXPECT_TRUE(waitForTable("SELECT QueueID, Mobile FROM SmsStatus", {{"1", "13800000077"}}));
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (modem.deleteCount(index) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(modem.deleteCount(index), 1);
+    EXPECT_EQ(table("SELECT COUNT(*) FROM ReceiveMsgData"),
+              (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
 TEST_F(DeliveryTest, ReportForNoSentPartIsStoredWithoutAMessage) {
     auto& modem = startPort(5);
     runAll({5});
