@@ -28,7 +28,8 @@ void exec(sqlite3* db, const std::string& sql) {
 }
 
 // Parts of count messages over 8 ports, references counting 0..255 per
-// port, numbers 13900000000 + i, one part a second up to now.
+// port, numbers 13900000000 + i, five parts a second up to now (so a
+// million fall within the matching window).
 void fill(const std::string& path, long long count, long long now) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
@@ -42,7 +43,7 @@ void fill(const std::string& path, long long count, long long now) {
                  ") INSERT INTO SentPart (QueueID, PartNumber, PartCount, Port, Reference, "
                  "Mobile, SentTime) SELECT i, 1, 1, 1 + i % 8, (i / 8) % 256, "
                  "CAST(13900000000 + i AS TEXT), " +
-                 std::to_string(now - count) + " + i FROM n");
+                 std::to_string(now) + " - (" + std::to_string(count) + " - i) / 5 FROM n");
     exec(db, "COMMIT");
     sqlite3_close(db);
 }

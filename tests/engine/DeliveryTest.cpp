@@ -2,6 +2,7 @@
 // deciding whether a port claims, and the per-port daily limit.
 
 #include "EngineFixture.h"
+#include "engine/ModemHealth.h"
 #include "engine/PortState.h"
 #include "facade/DeliveryOp.h"
 #include "modemsim/PduBuilder.h"
@@ -57,6 +58,19 @@ protected:
         return waitForTable(sql, {{std::to_string(count)}}, timeout);
     }
 };
+
+TEST(ModemHealthAnswers, ParsedAsModemsWriteThem) {
+    using Engine::ModemHealth;
+    EXPECT_EQ(ModemHealth::signalOf("\r\n+CSQ: 24,99\r\n\r\nOK\r\n"), 24);
+    EXPECT_EQ(ModemHealth::signalOf("\r\nOK\r\n"), std::nullopt);
+    EXPECT_EQ(ModemHealth::registrationOf("\r\n+CREG: 0,5\r\n\r\nOK\r\n"), 5);
+    EXPECT_EQ(ModemHealth::registrationOf("+CREG: 2,1,\"1A2B\",\"01C3\"\r\n"), 1);
+    EXPECT_EQ(ModemHealth::operatorOf("+COPS: 0,0,\"CHINA MOBILE\"\r\n"), "CHINA MOBILE");
+    EXPECT_EQ(ModemHealth::operatorOf("+COPS: 0\r\n"), "");
+    EXPECT_EQ(ModemHealth::simStateOf("\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n"), "SIM PIN");
+    EXPECT_EQ(ModemHealth::imsiOf("\r\n460001234567890\r\n\r\nOK\r\n"), "460001234567890");
+    EXPECT_EQ(Engine::HealthNotice{}.dbm(), 0); // 99: unknown
+}
 
 // The reports for the 50-message scenario, by the number's last two digits.
 std::vector<int> plannedReports(int index, int part) {
