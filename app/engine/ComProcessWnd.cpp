@@ -399,10 +399,17 @@ void ComProcessWnd::checkHealth() {
     } catch (const DataMag::CADOException& e) {
         logCaught("reading the SIM PIN setting", portNumber_, e);
     }
+    // A modem that does not answer at all is not asked the rest: each
+    // question would wait out its whole time-out.
+    bool silent = false;
     health_.poll(
-        [this](std::string_view command) -> std::optional<std::string> {
-            if (ending() || !commandAnswered(command, timings_.commandMs))
+        [this, &silent](std::string_view command) -> std::optional<std::string> {
+            if (silent || ending())
                 return std::nullopt;
+            if (!commandAnswered(command, timings_.commandMs)) {
+                silent = lastAnswer_.empty();
+                return std::nullopt;
+            }
             return lastAnswer_;
         },
         pin);

@@ -88,11 +88,17 @@ void ModemHealth::poll(const Ask& ask, const std::string& pin) {
     // a port never stops for a query its modem lacks.
     if (const auto answer = ask("AT+CPIN?")) {
         next.simState = simStateOf(*answer);
-        if (next.simState == "SIM PIN" && !pin.empty()) {
+        // A PIN the SIM refused is not sent again: a few wrong tries lock
+        // the SIM. A changed setting is tried once.
+        if (next.simState == "SIM PIN" && !pin.empty() && pin == refusedPin_) {
+            next.reason = "the SIM refused the PIN of the settings";
+        } else if (next.simState == "SIM PIN" && !pin.empty()) {
             if (ask("AT+CPIN=\"" + pin + "\"")) {
+                refusedPin_.clear();
                 if (const auto again = ask("AT+CPIN?"))
                     next.simState = simStateOf(*again);
             } else {
+                refusedPin_ = pin;
                 next.reason = "the SIM refused the PIN of the settings";
             }
         }

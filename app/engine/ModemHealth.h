@@ -34,6 +34,7 @@ public:
 
 private:
     HealthNotice reading_;
+    std::string refusedPin_; // held only to not send it again
 };
 
 } // namespace Engine

@@ -276,6 +276,19 @@ TEST_F(DeliveryTest, SimAskingForAPinWithoutTheSettingDoesNotClaim) {
     EXPECT_NE(logText().find("asks for a PIN and none is set"), std::string::npos);
 }
 
+TEST_F(DeliveryTest, PinTheSimRefusedIsNotSentAgain) {
+    auto& modem = startPort(5);
+    modem.requirePin("4321");
+    settings_->setItemValue("Comport5Pin", "7390");
+    runAll({5});
+    ASSERT_TRUE(modem.waitForCommand("AT+CPIN?", 30s, 4)); // several polls later
+    EXPECT_TRUE(modem.waitForCommand("AT+CPIN=\"7390\"", 1s));
+    const auto commands = modem.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "AT+CPIN=\"7390\""), 1);
+    EXPECT_NE(logText().find("the SIM refused the PIN of the settings"), std::string::npos);
+    EXPECT_EQ(logText().find("7390"), std::string::npos);
+}
+
 // Local time of the test day at hour:minute, as seconds since the epoch.
 std::int64_t localTime(int dayOffset, int hour, int minute) {
     const std::time_t t = std::time(nullptr);
