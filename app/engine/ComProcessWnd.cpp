@@ -427,7 +427,13 @@ void ComProcessWnd::checkHealth() {
         if (thread_)
             thread_->postHealth(now);
     }
-    expireDeliveries(*this);
+    // Expiry looks at every message still waiting for a report: at the
+    // health period only, not at the quicker rechecks of a port that waits
+    // for its network.
+    if (tickMs() >= nextExpiryMs_) {
+        nextExpiryMs_ = tickMs() + timings_.healthMs;
+        expireDeliveries(*this);
+    }
 }
 
 void ComProcessWnd::retryLater(const DataMag::SmsInfoData& record) {

@@ -99,6 +99,7 @@ private:
     std::function<void(const std::string&)> onExpectedAnswer_;
     ModemHealth health_;
     long long nextHealthMs_ = 0;
+    long long nextExpiryMs_ = 0;
     bool healthForced_ = true;
     std::string claimBlocker_; // the reason last logged for not claiming
     bool notRegisteredPosted_ = false;
