@@ -5,6 +5,7 @@
 #include "corekit/Utility.h"
 #include "engine/ComThread.h"
 #include "engine/ComportManager.h"
+#include "engine/DeliveryTracking.h"
 #include "engine/Destination.h"
 #include "engine/IncomingHandling.h"
 #include "engine/MessageQueue.h"
@@ -15,7 +16,9 @@
 #include "engine/codec/AtCommands.h"
 #include "engine/codec/PduCodec.h"
 #include "facade/ComportOp.h"
+#include "facade/DeliveryOp.h"
 #include "facade/SmsDataInfoOp.h"
+#include "facade/SystemSettingOp.h"
 #include "recstore/CADOException.h"
 
 #include <algorithm>
@@ -163,6 +166,10 @@ bool ComProcessWnd::waitForAnswer(std::string_view expected, int timeoutMs) {
             },
             timeoutMs);
         if (finished) {
+            // A part's reference is kept before the answer's text is handed on,
+            // so a report that came with it already finds the part.
+            if (answer.kind == AnswerKind::Expected && onExpectedAnswer_)
+                onExpectedAnswer_(std::string(port_.peekReceived().substr(0, answer.end)));
             lastAnswer_ = handOnReceived(answer.end);
             return answer.kind == AnswerKind::Expected;
         }
@@ -252,6 +259,7 @@ ComProcessWnd::SendResult ComProcessWnd::submit(DataMag::SmsInfoData& record) {
     for (std::string& pdu : Common::Utility::splite(joined, ","))
         if (!pdu.empty())
             parts.push_back(std::move(pdu));
+    numberRefused_ = parts.empty();
     if (parts.empty())
         return {SendOutcome::Failed, "not encodable"};
     std::size_t accepted = 0;
@@ -261,7 +269,10 @@ ComProcessWnd::SendResult ComProcessWnd::submit(DataMag::SmsInfoData& record) {
         return SendResult{accepted == 0 ? SendOutcome::NotStarted : SendOutcome::Interrupted,
                           accepted == 0 ? "" : "interrupted"};
     };
+    const int partCount = static_cast<int>(parts.size());
+    int partNumber = 0;
     for (const std::string& pdu : parts) {
+        ++partNumber;
         if (stopping())
             return cutOff();
         sendCommand(sendMessageCommand(submitLength(pdu)));
@@ -277,7 +288,11 @@ ComProcessWnd::SendResult ComProcessWnd::submit(DataMag::SmsInfoData& record) {
         // bounded by the submit time-out.
         holdingAnswer_ = true;
         port_.setHoldThroughQuit(true);
+        onExpectedAnswer_ = [&](const std::string& answer) {
+            noteSentPart(*this, record, partNumber, partCount, answer);
+        };
         const bool ok = waitForAnswer(kOkAnswer, timings_.submitMs);
+        onExpectedAnswer_ = nullptr;
         holdingAnswer_ = false;
         port_.setHoldThroughQuit(false);
         if (ok) {
@@ -314,7 +329,8 @@ bool ComProcessWnd::claim(DataMag::SmsInfoData& record) {
     try {
         SmsDataInfoOp& queue = SmsDataInfoOp::getSingleton();
         for (;;) {
-            if (queue.claimSmsData(record, portNumber_) != 1)
+            if (queue.claimSmsData(record, portNumber_,
+                                   RetryScheduler::claimFilter(othersCanSend())) != 1)
                 return false;
             if (isValidDestination(record.Mobile))
                 return true;
@@ -454,13 +470,24 @@ bool ComProcessWnd::waitBeforeRetry(int pauseMs) {
 }
 
 void ComProcessWnd::sendWhileConnected() {
+    healthForced_ = true;
+    claimBlocker_.clear();
+    notRegisteredPosted_ = false;
     while (running_ && !ending()) {
+        checkHealthIfDue();
+        if (ending())
+            break;
         const long long start = tickMs();
         DataMag::SmsInfoData record;
-        if (claim(record)) {
+        if (mayClaim() && claim(record)) {
             const SendResult result = submit(record);
             recordOutcome(record, result);
             simListing_.messageHandled();
+            // A failure may be the network going: look before the next claim.
+            if (result.outcome != SendOutcome::Sent)
+                healthForced_ = true;
+            if (result.outcome == SendOutcome::Failed && !numberRefused_)
+                retryLater(record);
             pace(start);
         } else {
             idle();
@@ -470,6 +497,8 @@ void ComProcessWnd::sendWhileConnected() {
             break;
         pollStoredMessages();
     }
+    if (PortEntry* entry = portEntry())
+        entry->canSend.store(false);
     handleUnreadNotices();
 }
 
@@ -549,6 +578,122 @@ void ComProcessWnd::runSendLoop() {
     if (port_.deviceLost())
         running_ = false;
     closePort();
+}
+
+void ComProcessWnd::checkHealthIfDue() {
+    // A port that may not claim looks again after every idle wait.
+    if (healthForced_ || !health_.ready() || tickMs() >= nextHealthMs_)
+        checkHealth();
+}
+
+void ComProcessWnd::checkHealth() {
+    healthForced_ = false;
+    const HealthNotice before = health_.reading();
+    std::string pin;
+    try {
+        if (SystemSettingOp* settings = SystemSettingOp::getSingletonPtr())
+            pin = settings->findItemValue("Comport" + std::to_string(portNumber_) + "Pin")
+                      .value_or(std::string());
+    } catch (const DataMag::CADOException& e) {
+        logCaught("reading the SIM PIN setting", portNumber_, e);
+    }
+    // A modem that does not answer at all is not asked the rest: each
+    // question would wait out its whole time-out.
+    bool silent = false;
+    health_.poll(
+        [this, &silent](std::string_view command) -> std::optional<std::string> {
+            if (silent || ending())
+                return std::nullopt;
+            if (!commandAnswered(command, timings_.commandMs)) {
+                silent = lastAnswer_.empty();
+                return std::nullopt;
+            }
+            return lastAnswer_;
+        },
+        pin);
+    nextHealthMs_ = tickMs() + timings_.healthMs;
+    const HealthNotice& now = health_.reading();
+    if (PortEntry* entry = portEntry())
+        entry->setHealth(now);
+    if (!(now == before) || !loggedHealth_) {
+        loggedHealth_ = true;
+        Common::logMessage("comport" + std::to_string(portNumber_) + " signal " +
+                               std::to_string(now.rssi) + " (" + std::to_string(now.dbm()) +
+                               " dBm), registration " + std::to_string(now.registration) +
+                               ", operator \"" + now.operatorName + "\", SIM " + now.simState,
+                           Common::LogLevelInfo);
+        if (thread_)
+            thread_->postHealth(now);
+    }
+    // Expiry looks at every message still waiting for a report: at the
+    // health period only, not at the quicker rechecks of a port that waits
+    // for its network.
+    if (tickMs() >= nextExpiryMs_) {
+        nextExpiryMs_ = tickMs() + timings_.healthMs;
+        expireDeliveries(*this);
+    }
+}
+
+void ComProcessWnd::retryLater(const DataMag::SmsInfoData& record) {
+    try {
+        if (RetryScheduler::scheduleRetry(record.ID, portNumber_))
+            Common::logMessage("message " + std::to_string(record.ID) + " failed on comport" +
+                                   std::to_string(portNumber_) + "; it is tried again in " +
+                                   std::to_string(RetryScheduler::delaySeconds()) + " s",
+                               Common::LogLevelInfo);
+    } catch (const DataMag::CADOException& e) {
+        logCaught("scheduling a retry", portNumber_, e);
+    }
+}
+
+bool ComProcessWnd::othersCanSend() const {
+    ComportManager* manager = ComportManager::getSingletonPtr();
+    if (!manager)
+        return false;
+    for (const PortEntry* other : manager->entries())
+        if (other->portNumber != portNumber_ && other->runFlag.load() != 0 && other->canSend.load())
+            return true;
+    return false;
+}
+
+bool ComProcessWnd::mayClaim() {
+    std::string blocker;
+    const bool healthy = health_.ready();
+    if (!healthy) {
+        blocker =
+            "comport" + std::to_string(portNumber_) + " does not send: " + health_.reading().reason;
+    } else {
+        try {
+            int limit = 0;
+            int sent = 0;
+            blocker = PortEligibility::claimBlocker(portNumber_, &limit, &sent);
+            if (PortEntry* entry = portEntry()) {
+                entry->dailyLimit.store(limit);
+                entry->sentToday.store(sent);
+            }
+        } catch (const DataMag::CADOException& e) {
+            logCaught("checking the daily limit", portNumber_, e);
+        }
+    }
+    if (PortEntry* entry = portEntry())
+        entry->canSend.store(blocker.empty());
+    if (blocker == claimBlocker_)
+        return blocker.empty();
+    if (blocker.empty()) {
+        Common::logMessage("comport" + std::to_string(portNumber_) + " sends again",
+                           Common::LogLevelInfo);
+        if (notRegisteredPosted_ && thread_)
+            thread_->postPortState(static_cast<int>(PortState::Running));
+        notRegisteredPosted_ = false;
+    } else {
+        Common::logMessage(blocker, Common::LogLevelWarning);
+        if (!healthy && !notRegisteredPosted_ && thread_) {
+            thread_->postPortState(static_cast<int>(PortState::NotRegistered));
+            notRegisteredPosted_ = true;
+        }
+    }
+    claimBlocker_ = blocker;
+    return blocker.empty();
 }
 
 void ComProcessWnd::applyRunFlag() {

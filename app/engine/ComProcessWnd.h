@@ -2,11 +2,13 @@
 
 #include "engine/LinkTimings.h"
 #include "engine/MessageWindow.h"
+#include "engine/ModemHealth.h"
 #include "engine/PortState.h"
 #include "engine/SerialPort.h"
 #include "engine/SimListing.h"
 #include "recstore/Records.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +100,16 @@ private:
     // The device went away or the thread was told to quit: no further waits.
     bool ending() const;
     void reportLostDevice();
+    // Reads the modem's health when it is due (or forced after a failure).
+    void checkHealthIfDue();
+    void checkHealth();
+    // False while the modem is off the network, its SIM is not ready or the
+    // port's daily limit is reached; logs each new reason once.
+    bool mayClaim();
+    // Whether another port's link is running and may claim now.
+    bool othersCanSend() const;
+    // Puts a failed message back for an automatic retry, if the settings ask.
+    void retryLater(const DataMag::SmsInfoData& record);
 
     SerialPort port_;
     std::unique_ptr<AtCommandSender> sender_;
@@ -110,6 +122,17 @@ private:
     bool holdingAnswer_ = false; // a written PDU awaits its final answer
     std::string lastAnswer_;     // what the last wait received
     std::string initProblem_;    // the failed initialisation command and its answer
+    // Called by waitForAnswer with the text of an expected answer before the
+    // text is dispatched; set only while a submit waits for a part's OK.
+    std::function<void(const std::string&)> onExpectedAnswer_;
+    ModemHealth health_;
+    long long nextHealthMs_ = 0;
+    long long nextExpiryMs_ = 0;
+    bool healthForced_ = true;
+    std::string claimBlocker_; // the reason last logged for not claiming
+    bool notRegisteredPosted_ = false;
+    bool loggedHealth_ = false;
+    bool numberRefused_ = false; // the last submit had no PDUs: a number the codec refused
 };
 
 } // namespace Engine

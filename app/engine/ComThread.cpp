@@ -110,4 +110,20 @@ void ComThread::postPortState(int state) {
     notify(std::move(message));
 }
 
+void ComThread::postDeliveryChange(const DeliveryNotice& notice) {
+    EngineMessage message;
+    message.id = WM_DELIVERY_CHANGED;
+    message.entry = portEntry();
+    message.record = std::make_unique<DeliveryNotice>(notice);
+    notify(std::move(message));
+}
+
+void ComThread::postHealth(const HealthNotice& notice) {
+    EngineMessage message;
+    message.id = WM_MODEM_HEALTH;
+    message.entry = portEntry();
+    message.record = std::make_unique<HealthNotice>(notice);
+    notify(std::move(message));
+}
+
 } // namespace Engine

@@ -40,6 +40,8 @@ public:
     void postStatusReport(const DataMag::SmsStatus& status);
     void postReply(const DataMag::ReplyMessage& reply);
     void postPortState(int state);
+    void postDeliveryChange(const DeliveryNotice& notice);
+    void postHealth(const HealthNotice& notice);
 
     PortEntry* portEntry() const { return entry_.load(); }
     MainWindowSink* notifyWindow() const { return notifyWindow_; }

@@ -14,6 +14,8 @@ constexpr MessageSpec kMessages[] = {
     {WM_SMS_SENT, "WM_SMS_SENT", PortRowAction::Refresh},
     {WM_STATUS_REPORT, "WM_STATUS_REPORT", PortRowAction::None},
     {WM_REPLY_RECEIVED, "WM_REPLY_RECEIVED", PortRowAction::None},
+    {WM_DELIVERY_CHANGED, "WM_DELIVERY_CHANGED", PortRowAction::None},
+    {WM_MODEM_HEALTH, "WM_MODEM_HEALTH", PortRowAction::Refresh},
 };
 
 } // namespace
@@ -55,6 +57,28 @@ const DataMag::SmsStatus* EngineMessage::status() const {
 
 const DataMag::ReplyMessage* EngineMessage::reply() const {
     return recordOf<DataMag::ReplyMessage>(record);
+}
+
+const DeliveryNotice* EngineMessage::delivery() const {
+    return recordOf<DeliveryNotice>(record);
+}
+
+const HealthNotice* EngineMessage::health() const {
+    return recordOf<HealthNotice>(record);
+}
+
+const char* deliveryWord(int state) {
+    // Still trying is pending to a reader: the final report is yet to come.
+    switch (state) {
+    case 1:
+        return "delivered";
+    case 2:
+        return "failed";
+    case 4:
+        return "expired";
+    default:
+        return "pending";
+    }
 }
 
 namespace {
@@ -100,6 +124,19 @@ std::string describeMessage(const EngineMessage& message) {
         line += " mobile=" + reply->Mobile + " bandmobile=" + reply->BandMobile +
                 " userid=" + reply->UserID + " time=" + reply->ReceiveTime.toString() +
                 " message=" + quoted(reply->Message);
+    } else if (const DeliveryNotice* delivery = message.delivery()) {
+        line += " id=" + std::to_string(delivery->queueId) +
+                " delivery=" + deliveryWord(delivery->state);
+        if (delivery->state == 3)
+            line += " trying=1";
+        if (delivery->state == 2)
+            line += " code=" + std::to_string(delivery->code);
+    } else if (const HealthNotice* health = message.health()) {
+        line += " signal=" + std::to_string(health->rssi) +
+                " dbm=" + std::to_string(health->dbm()) +
+                " registration=" + std::to_string(health->registration) +
+                " operator=" + quoted(health->operatorName) + " sim=" + quoted(health->simState) +
+                " ready=" + (health->ready ? "1" : "0");
     }
     return line;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineNotices.h"
 #include "engine/PortState.h"
 #include "recstore/Records.h"
 
@@ -13,13 +14,15 @@ struct PortEntry;
 
 // Message numbers between the engine's threads and the main window.
 enum MessageId : int {
-    WM_PORT_RUN = 1025,       // page -> link: apply the entry's run flag
-    WM_PORT_STATE = 1026,     // link -> main window: wParam 2 starting, 1 stopped
-    WM_PORT_BOUND = 1027,     // thread -> main window (sent): entry bound
-    WM_SMS_FAILED = 1029,     // link -> main window: entry + SmsInfoData copy
-    WM_SMS_SENT = 1030,       // link -> main window: entry + SmsInfoData copy
-    WM_STATUS_REPORT = 1031,  // link -> main window: SmsStatus copy
-    WM_REPLY_RECEIVED = 1032, // link -> main window: ReplyMessage copy
+    WM_PORT_RUN = 1025,         // page -> link: apply the entry's run flag
+    WM_PORT_STATE = 1026,       // link -> main window: wParam 2 starting, 1 stopped
+    WM_PORT_BOUND = 1027,       // thread -> main window (sent): entry bound
+    WM_SMS_FAILED = 1029,       // link -> main window: entry + SmsInfoData copy
+    WM_SMS_SENT = 1030,         // link -> main window: entry + SmsInfoData copy
+    WM_STATUS_REPORT = 1031,    // link -> main window: SmsStatus copy
+    WM_REPLY_RECEIVED = 1032,   // link -> main window: ReplyMessage copy
+    WM_DELIVERY_CHANGED = 1033, // link -> main window: DeliveryNotice of a queue row
+    WM_MODEM_HEALTH = 1034,     // link -> main window: HealthNotice when it changed
 };
 
 // What the main window does with a message besides handing its record to the
@@ -44,7 +47,8 @@ const char* messageName(int id);
 // use whether or not a page took it.
 using MessageRecord =
     std::variant<std::monostate, std::unique_ptr<DataMag::SmsInfoData>,
-                 std::unique_ptr<DataMag::SmsStatus>, std::unique_ptr<DataMag::ReplyMessage>>;
+                 std::unique_ptr<DataMag::SmsStatus>, std::unique_ptr<DataMag::ReplyMessage>,
+                 std::unique_ptr<DeliveryNotice>, std::unique_ptr<HealthNotice>>;
 
 struct EngineMessage {
     int id = 0;
@@ -55,6 +59,8 @@ struct EngineMessage {
     const DataMag::SmsInfoData* sms() const;
     const DataMag::SmsStatus* status() const;
     const DataMag::ReplyMessage* reply() const;
+    const DeliveryNotice* delivery() const;
+    const HealthNotice* health() const;
 };
 
 // "The main window" as the engine sees it. The Qt window queues onto its own

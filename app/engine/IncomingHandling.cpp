@@ -4,6 +4,7 @@
 #include "corekit/Log.h"
 #include "engine/ComProcessWnd.h"
 #include "engine/ComThread.h"
+#include "engine/DeliveryTracking.h"
 #include "engine/IncomingSpool.h"
 #include "engine/PortEntry.h"
 #include "engine/ReplyUpload.h"
@@ -243,13 +244,39 @@ void storeReply(const DataMag::ReplyMessage& reply, int port) {
         reply, &DataMag::ReplyMsgDataSerialize::addReplyMessageData, "reply", reply.Mobile, port);
 }
 
-// The one place a received status report is stored.
-void storeStatusReport(const DataMag::SmsStatus& status, int port) {
+// A status report from a notice: stored, else spooled.
+void storeStatusNotice(const DataMag::SmsStatus& status, int port) {
     storeNotice<DataMag::SmsStatusSerialize>(status, &DataMag::SmsStatusSerialize::addSmsStatusData,
                                              "status report", status.Mobile, port);
 }
 
 // The storage index between the marker and the first ",", blanks allowed in front.
+// A PDU whose first TPDU octet has message type 2: a status report the
+// modem kept on the SIM.
+bool isStatusReportPdu(const std::string& pdu) {
+    auto hexValue = [&](std::size_t at) -> int {
+        if (at + 2 > pdu.size())
+            return -1;
+        int value = 0;
+        for (std::size_t i = at; i < at + 2; ++i) {
+            const char c = pdu[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : -1;
+            if (digit < 0)
+                return -1;
+            value = value * 16 + digit;
+        }
+        return value;
+    };
+    const int serviceCentreLength = hexValue(0);
+    if (serviceCentreLength < 0)
+        return false;
+    const int firstOctet = hexValue(2 + 2 * static_cast<std::size_t>(serviceCentreLength));
+    return firstOctet >= 0 && (firstOctet & 0x03) == 0x02;
+}
+
 std::optional<int> listingIndex(const std::string& header) {
     std::size_t pos = 0;
     while (pos < header.size() && header[pos] == ' ')
@@ -322,19 +349,39 @@ void handleStatusNotices(const std::string& text, ComProcessWnd& link) {
     for (const ResponseEntry& entry : extractEntries(text, kStatusReportMarker)) {
         if (!entry.terminated)
             continue;
-        const StatusReportResult decoded = decodeStatusReportPdu(entry.pdu);
-        if (decoded.undecodable) {
-            logUndecodable("status report", link.portNumber(), entry.pdu);
-            continue;
-        }
-        DataMag::SmsStatus status;
-        status.Mobile = decoded.recipient;
-        status.Status = decoded.status;
-        status.ReceiveTime = receiveTimeOf(decoded.time);
-        if (ComThread* thread = link.thread())
-            thread->postStatusReport(status);
-        storeStatusReport(status, link.portNumber());
+        storeStatusReport(entry.pdu, link, true);
     }
+}
+
+bool storeStatusReport(const std::string& pdu, ComProcessWnd& link, bool post) {
+    const StatusReportResult decoded = decodeStatusReportPdu(pdu);
+    if (decoded.undecodable) {
+        logUndecodable("status report", link.portNumber(), pdu);
+        return true; // its PDU is in the log; keeping it would only repeat that
+    }
+    DataMag::SmsStatus status;
+    status.Mobile = decoded.recipient;
+    status.Status = decoded.status;
+    status.ReceiveTime = receiveTimeOf(decoded.time);
+    matchStatusReport(link, decoded, status);
+    if (ComThread* thread = link.thread(); thread && post)
+        thread->postStatusReport(status);
+    if (post) {
+        storeStatusNotice(status, link.portNumber());
+        return true;
+    }
+    // A listed report that cannot be stored stays on the SIM, so it is not spooled.
+    std::string error;
+    if (storeRecord<DataMag::SmsStatusSerialize>(
+            status, &DataMag::SmsStatusSerialize::addSmsStatusData, error)) {
+        replayIncomingSpool();
+        return true;
+    }
+    Common::logMessage("listed status report for \"" + status.Mobile + "\" of comport" +
+                           std::to_string(link.portNumber()) + " not stored, left on the SIM: " +
+                           error,
+                       Common::LogLevelError);
+    return false;
 }
 
 std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
@@ -344,6 +391,11 @@ std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
         // An entry cut short stays on the SIM; the next listing brings it whole.
         if (!index || !entry.terminated)
             continue;
+        if (isStatusReportPdu(entry.pdu)) {
+            if (storeStatusReport(entry.pdu, link, false))
+                deletable.push_back(*index);
+            continue;
+        }
         const std::optional<IncomingReply> incoming = replyFromPdu(entry.pdu, link);
         // Undecodable: its PDU is in the log, keeping it would only repeat that.
         if (!incoming) {

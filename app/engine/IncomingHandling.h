@@ -24,10 +24,14 @@ std::string markReplyText(const std::string& decodedText);
 std::vector<int> handleDeliverNotices(const std::string& text, ComProcessWnd& link);
 // Every "+CDS:" entry: posted and stored as a status report.
 void handleStatusNotices(const std::string& text, ComProcessWnd& link);
+// One status report PDU: matched to its sent part, posted when post is set,
+// and stored. True when it may leave the SIM (stored, or undecodable).
+bool storeStatusReport(const std::string& pdu, ComProcessWnd& link, bool post);
 // Every "+CMGL:" entry: stored (and uploaded) but not posted. Returns the
 // storage indexes, in listing order, of the messages that may leave the SIM:
 // those stored, and those that cannot be decoded (their PDU is logged). A
-// part of a long message leaves only with the rest of its message.
+// part of a long message leaves only with the rest of its message; a listed
+// status report is stored as one.
 std::vector<int> handleListing(const std::string& text, ComProcessWnd& link);
 
 } // namespace Engine

@@ -21,6 +21,7 @@ struct LinkTimings {
     int uploadFirstRetryMs = 30000;
     int uploadMaxRetryMs = 3600000;
     int uploadRequestMs = 30000;
+    int healthMs = 300000; // an idle link reads its modem's network and SIM state this often
 };
 
 } // namespace Engine

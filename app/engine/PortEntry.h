@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineNotices.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -22,6 +24,11 @@ struct PortEntry {
     std::atomic<int> failCount{0};
     std::atomic<int> successCount{0};
     std::atomic<int> runFlag{0};
+    // Set by the link: its loop runs and nothing keeps it from claiming.
+    std::atomic<bool> canSend{false};
+    // The daily limit (0 none) and the messages sent since midnight, as the link last saw them.
+    std::atomic<int> dailyLimit{0};
+    std::atomic<int> sentToday{0};
 
     std::string mobileNo() const {
         std::lock_guard lock(textMutex_);
@@ -47,12 +54,22 @@ struct PortEntry {
         std::lock_guard lock(textMutex_);
         band_ = std::move(value);
     }
+    // What the link last read about the modem's network and SIM.
+    HealthNotice health() const {
+        std::lock_guard lock(textMutex_);
+        return health_;
+    }
+    void setHealth(HealthNotice value) {
+        std::lock_guard lock(textMutex_);
+        health_ = std::move(value);
+    }
 
 private:
     mutable std::mutex textMutex_;
     std::string mobileNo_;
     std::string userId_;
     std::string band_ = "9600";
+    HealthNotice health_;
 };
 
 } // namespace Engine

@@ -36,11 +36,12 @@ DataMag::SmsInfoData waitingMessage(std::string mobile, const std::string& messa
 SmsDataInfoOp::SmsDataInfoOp(const std::string& databasePath, const std::string& databasePassword)
     : databasePath_(databasePath), databasePassword_(databasePassword) {}
 
-int SmsDataInfoOp::claimSmsData(DataMag::SmsInfoData& row, int port) {
+int SmsDataInfoOp::claimSmsData(DataMag::SmsInfoData& row, int port,
+                                const DataMag::RetryFilter& retry) {
     ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
     if (!store)
         return 0;
-    return store->claimSmsData(port, ProcessIdentity::current(), row);
+    return store->claimSmsData(port, ProcessIdentity::current(), row, retry);
 }
 
 int SmsDataInfoOp::finishSmsData(int id, int dataType, int port, const std::string& failReason,

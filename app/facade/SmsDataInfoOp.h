@@ -2,6 +2,7 @@
 
 #include "corekit/Singleton.h"
 #include "recstore/Records.h"
+#include "recstore/SmsDataSerialize.h"
 
 #include <cstddef>
 #include <functional>
@@ -20,7 +21,9 @@ public:
     // port), atomically in the database, so no port of this or another
     // program takes it too. It is marked sent (3) and in flight for the port
     // and this process until finishSmsData. 1 when claimed, else 0.
-    int claimSmsData(DataMag::SmsInfoData& row, int port);
+    // The retry filter keeps rows waiting for a retry from being taken early
+    // or by the port that failed them while another can send.
+    int claimSmsData(DataMag::SmsInfoData& row, int port, const DataMag::RetryFilter& retry = {});
     // Ends a claimed row's flight with its outcome in one transaction: state
     // (sent or failed), send time, the port, the reason and, when
     // countAttempt, SendCount and the port's counters.

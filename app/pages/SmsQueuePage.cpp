@@ -2,20 +2,31 @@
 
 #include "corekit/Utility.h"
 #include "facade/SmsDataInfoOp.h"
+#include "recstore/DeliveryStore.h"
 #include "shell/DatabaseCall.h"
 
 #include <QPushButton>
 
 namespace {
 
-std::vector<PagerColumn> queueColumns() {
-    return {{QStringLiteral("发送者"), 100},   {QStringLiteral("接收者"), 100},
-            {QStringLiteral("信息内容"), 200}, {QStringLiteral("提交时间"), 100},
-            {QStringLiteral("发送时间"), 100}, {QStringLiteral("发送次数"), 100},
-            {QStringLiteral("发送端口"), 100}};
+std::vector<PagerColumn> queueColumns(bool deliveryColumn) {
+    std::vector<PagerColumn> columns = {
+        {QStringLiteral("发送者"), 100},   {QStringLiteral("接收者"), 100},
+        {QStringLiteral("信息内容"), 200}, {QStringLiteral("提交时间"), 100},
+        {QStringLiteral("发送时间"), 100}, {QStringLiteral("发送次数"), 100},
+        {QStringLiteral("发送端口"), 100}};
+    if (deliveryColumn)
+        columns.push_back({QStringLiteral("送达状态"), 120});
+    return columns;
 }
 
-RecordListPage::Source queueSource(int shownType) {
+PagerRow rowWithDelivery(const DataMag::SmsInfoData& record) {
+    PagerRow row = SmsQueuePage::toRow(record);
+    row.texts.push_back(SmsQueuePage::deliveryText(record.Delivery, record.DeliveryCode));
+    return row;
+}
+
+RecordListPage::Source queueSource(int shownType, bool deliveryColumn) {
     RecordListPage::Source source;
     source.pageSize = SmsQueuePage::kPageSize;
     source.filter = SmsDataInfoOp::viewCondition(shownType);
@@ -33,7 +44,7 @@ RecordListPage::Source queueSource(int shownType) {
                              [&] { result = op->getSmsData(filter, page, rows); });
             return result;
         },
-        &SmsQueuePage::toRow);
+        deliveryColumn ? &rowWithDelivery : &SmsQueuePage::toRow);
     return source;
 }
 
@@ -45,7 +56,8 @@ QString text(const std::string& s) {
 
 SmsQueuePage::SmsQueuePage(bool active, Settings settings)
     : RecordListPage(active, settings.templateId, settings.groupCaption,
-                     queueSource(settings.shownType), queueColumns(),
+                     queueSource(settings.shownType, settings.deliveryColumn),
+                     queueColumns(settings.deliveryColumn),
                      {{IdSelectAll, QStringLiteral("全选")},
                       {settings.refreshId, QStringLiteral("刷新数据")},
                       {settings.actionId, settings.actionCaption}}),
@@ -63,6 +75,23 @@ PagerRow SmsQueuePage::toRow(const DataMag::SmsInfoData& record) {
              text(Common::Utility::ConvertDateToString(record.ReceiveTime)),
              text(Common::Utility::ConvertDateToString(record.SendTime)),
              QString::number(record.SendCount), QStringLiteral("Com%1").arg(record.ComPort)}};
+}
+
+QString SmsQueuePage::deliveryText(int state, int code) {
+    switch (state) {
+    case DataMag::DeliveryPending:
+        return QStringLiteral("等待回执");
+    case DataMag::DeliveryDelivered:
+        return QStringLiteral("已送达");
+    case DataMag::DeliveryFailed:
+        return QStringLiteral("未送达(%1)").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    case DataMag::DeliveryTrying:
+        return QStringLiteral("正在投递");
+    case DataMag::DeliveryExpired:
+        return QStringLiteral("回执超时");
+    default:
+        return {};
+    }
 }
 
 void SmsQueuePage::moveCheckedMessages() {

@@ -19,8 +19,12 @@ public:
         int refreshId; // "刷新数据"
         int actionId;  // the action button
         QString actionCaption;
-        int targetType; // the DataType the action sets
+        int targetType;              // the DataType the action sets
+        bool deliveryColumn = false; // a column with each message's delivery state
     };
+
+    // The delivery state as the sent page shows it; empty when there is none.
+    static QString deliveryText(int state, int code);
 
     // Sets the target DataType of every checked row (the rows stay in the
     // list meanwhile), then shows the first page.

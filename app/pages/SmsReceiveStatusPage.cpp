@@ -36,13 +36,15 @@ SmsReceiveStatusPage::SmsReceiveStatusPage(bool active)
                          QStringLiteral("选择全部"), statusSource(),
                          {{QStringLiteral("手机号码"), 250},
                           {QStringLiteral("返回时间"), 150},
-                          {QStringLiteral("返回状态"), 100}}) {}
+                          {QStringLiteral("返回状态"), 100},
+                          {QStringLiteral("所属短信"), 100}}) {}
 
 PagerRow SmsReceiveStatusPage::toRow(const DataMag::SmsStatus& record) {
     return {record.ID,
             {QString::fromStdString(record.Mobile),
              QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)),
-             QString::fromStdString(record.Status)}};
+             QString::fromStdString(record.Status),
+             record.QueueID > 0 ? QStringLiteral("#%1").arg(record.QueueID) : QString()}};
 }
 
 void SmsReceiveStatusPage::deleteRecord(int id) {

@@ -2,4 +2,4 @@
 
 SmsSendedQueuePage::SmsSendedQueuePage(bool active)
     : SmsQueuePage(active, {kTemplateId, QStringLiteral("发送记录"), DataMag::SmsSent, IdRefresh,
-                            IdAction, QStringLiteral("重发选中"), DataMag::SmsWaiting}) {}
+                            IdAction, QStringLiteral("重发选中"), DataMag::SmsWaiting, true}) {}

@@ -68,10 +68,11 @@ bool ComportManangerPage::onInitDialog() {
 
 void ComportManangerPage::buildList() {
     // Fixed 25-pixel rows, grid lines, a check box per row, whole rows selected.
-    list_->setHorizontalHeaderLabels({QStringLiteral("端口号"), QStringLiteral("状态"),
-                                      QStringLiteral("波特率"), QStringLiteral("速度"),
-                                      QStringLiteral("成功数目"), QStringLiteral("失败条数")});
-    const int widths[ColumnCount] = {200, 100, 100, 100, 100, 100};
+    list_->setHorizontalHeaderLabels(
+        {QStringLiteral("端口号"), QStringLiteral("状态"), QStringLiteral("波特率"),
+         QStringLiteral("速度"), QStringLiteral("成功数目"), QStringLiteral("失败条数"),
+         QStringLiteral("信号"), QStringLiteral("运营商"), QStringLiteral("今日发送")});
+    const int widths[ColumnCount] = {200, 100, 100, 100, 100, 100, 100, 120, 100};
     for (int column = 0; column < ColumnCount; ++column)
         list_->setColumnWidth(column, widths[column]);
     ReportList::applyStyle(*list_);
@@ -133,6 +134,18 @@ void ComportManangerPage::fillRow(int row, const Engine::PortEntry& entry) {
     list_->item(row, ColSpeed)->setText(number(entry.speed.load()));
     list_->item(row, ColSuccess)->setText(number(entry.successCount.load()));
     list_->item(row, ColFail)->setText(number(entry.failCount.load()));
+    const Engine::HealthNotice health = entry.health();
+    list_->item(row, ColSignal)
+        ->setText(health.dbm() != 0 ? QStringLiteral("%1 dBm").arg(health.dbm()) : QString());
+    QString network = QString::fromStdString(health.operatorName);
+    if (!health.ready)
+        network = QStringLiteral("未就绪");
+    list_->item(row, ColOperator)->setText(network);
+    list_->item(row, ColOperator)->setToolTip(QString::fromStdString(health.reason));
+    const int limit = entry.dailyLimit.load();
+    list_->item(row, ColToday)
+        ->setText(limit > 0 ? QStringLiteral("%1/%2").arg(entry.sentToday.load()).arg(limit)
+                            : QString());
 }
 
 Engine::PortEntry* ComportManangerPage::entryAt(int row) const {

@@ -33,7 +33,18 @@ public:
         IdStopAll = 1005,
         IdGroup = 1006,
     };
-    enum Column { ColPort, ColState, ColBand, ColSpeed, ColSuccess, ColFail, ColumnCount };
+    enum Column {
+        ColPort,
+        ColState,
+        ColBand,
+        ColSpeed,
+        ColSuccess,
+        ColFail,
+        ColSignal,
+        ColOperator,
+        ColToday,
+        ColumnCount
+    };
     enum MenuCommand { CmdConfigure = 32785, CmdTestMessage = 32786 };
 
     explicit ComportManangerPage(bool active = true);

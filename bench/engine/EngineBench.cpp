@@ -3,7 +3,8 @@
 // with the CPU time per message; the same against a modem with a real
 // modem's delays (0.3 s per answer, 2 s per submitted PDU) beside the limit
 // that this dialogue sets (prompt plus submit per message); and the CPU time
-// of a port that waits with nothing queued.
+// of a port that waits with nothing queued; and the cost of reading the
+// modem's health to a sending port.
 //
 //     engine_bench [messages-per-port] [idle-seconds] [realistic-messages-per-port]
 //                                                     (defaults 300, 30 and 20)
@@ -22,6 +23,7 @@
 #include "modemsim/ModemSimulator.h"
 #include "recstore/DataManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -148,6 +150,42 @@ double cpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+double sendSeconds(int ports, int perPort, const Engine::LinkTimings& timings) {
+    Runtime runtime;
+    for (int p = 1; p <= ports; ++p)
+        runtime.addPort(p, 3600000);
+    const int total = ports * perPort;
+    runtime.queue(total);
+    CountingSink sink;
+    const auto start = Clock::now();
+    runtime.startAll(sink, timings);
+    sink.waitForResults(static_cast<std::size_t>(total));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    runtime.stopAll();
+    return seconds;
+}
+
+// One port sending with the modem's health read only at start, and read
+// every second (300 times as often as the default of five minutes); the
+// default's cost is the difference scaled down by that factor.
+void healthCost(int messages) {
+    Engine::LinkTimings once;
+    once.healthMs = 1 << 30;
+    Engine::LinkTimings everySecond;
+    everySecond.healthMs = 1000;
+    double base = 0;
+    double frequent = 0;
+    for (int run = 0; run < 3; ++run) { // alternated, so machine load falls on both
+        base += sendSeconds(1, messages, once);
+        frequent += sendSeconds(1, messages, everySecond);
+    }
+    const double perSecondCost = (frequent - base) / base;
+    const double defaultCost = perSecondCost * 1000.0 / Engine::LinkTimings{}.healthMs;
+    std::printf("health poll: %d messages x3 in %.2f s (poll at start only), %.2f s (poll every "
+                "second): %+.2f%%; at the default 5 min: %+.4f%% (target under 2%%)\n",
+                messages, base, frequent, 100.0 * perSecondCost, 100.0 * defaultCost);
+}
+
 void throughput(int ports, int perPort) {
     Runtime runtime;
     for (int p = 1; p <= ports; ++p)
@@ -223,5 +261,6 @@ int main(int argc, char** argv) {
     }
     if (idleSeconds > 0)
         idleCpu(idleSeconds);
+    healthCost(std::max(perPort, 2000));
     return 0;
 }

@@ -128,6 +128,17 @@ const SqlValue& CADORecordset::field(const std::string& column) const {
     raise(SQLITE_RANGE, "the result has no column named " + column);
 }
 
+bool CADORecordset::hasColumn(const std::string& column) const {
+    for (const std::string& name : columns_)
+        if (sameName(name, column))
+            return true;
+    return false;
+}
+
+bool CADORecordset::isNull(const std::string& column) const {
+    return std::holds_alternative<std::monostate>(field(column));
+}
+
 bool CADORecordset::getLong(const std::string& column, int& value) const {
     const SqlValue& v = field(column);
     if (std::holds_alternative<std::monostate>(v))

@@ -2,6 +2,7 @@
 
 #include "DatabaseFile.h"
 #include "SchemaUpgrade.h"
+#include "recstore/DeliveryStore.h"
 #include "recstore/ComportDataSerialize.h"
 #include "recstore/IncomingSchema.h"
 #include "recstore/PrestoreDataSerialize.h"
@@ -54,6 +55,7 @@ void ensureDatabase(const std::string& databasePath) {
     } else
         DatabaseFile::create(databasePath);
     ensureWritable(databasePath); // also makes the receive path's tables
+    ensureDeliverySchema(databasePath);
 }
 
 } // namespace DataMag

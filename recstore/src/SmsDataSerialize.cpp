@@ -22,8 +22,10 @@ const std::string kInsert =
 // cheap however long the queue is.
 const std::string kClaim =
     "SELECT * FROM (SELECT * FROM SmsQueueData WHERE DataType = ? AND ComPort = ? "
+    "AND (RetryAt IS NULL OR RetryAt <= ?) "
     "ORDER BY ID LIMIT 1) "
     "UNION ALL SELECT * FROM (SELECT * FROM SmsQueueData WHERE DataType = ? AND ComPort = 0 "
+    "AND (RetryAt IS NULL OR (RetryAt <= ? AND (? = 0 OR RetryPort IS NULL OR RetryPort <> ?))) "
     "ORDER BY ID LIMIT 1) "
     "ORDER BY ID LIMIT 1";
 
@@ -33,7 +35,12 @@ const std::string kClaim =
 const std::string kClaimNext =
     "UPDATE SmsQueueData SET DataType = 3, ClaimPort = ?, ClaimTime = ?, ClaimOwner = ? "
     "WHERE ID = (SELECT ID FROM SmsQueueData WHERE DataType = 0 "
-    "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) ORDER BY Priority DESC, ID LIMIT 1) "
+    "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) "
+    // A row waiting for a retry is taken once its time has come, an unbound
+    // one not by the port that failed it while another port can send.
+    "AND (RetryAt IS NULL OR (RetryAt <= ? AND (IFNULL(ComPort, 0) <> 0 OR ? = 0 OR "
+    "RetryPort IS NULL OR RetryPort <> ?))) "
+    "ORDER BY Priority DESC, ID LIMIT 1) "
     "AND DataType = 0 RETURNING *";
 
 SqlValue textOrNull(const std::string& text) {
@@ -63,11 +70,15 @@ int SmsDataSerialize::getSmsData(const std::string& condition, int pageSize, int
     return 1;
 }
 
-int SmsDataSerialize::getOneSmsData(int dataType, std::int32_t port, SmsInfoData& row) {
+int SmsDataSerialize::getOneSmsData(int dataType, std::int32_t port, SmsInfoData& row,
+                                    const RetryFilter& retry) {
     if (!connected())
         return 0;
     CADORecordset rs(db());
-    const SqlParams params{std::int64_t{dataType}, std::int64_t{port}, std::int64_t{dataType}};
+    const SqlParams params{
+        std::int64_t{dataType}, std::int64_t{port}, retry.now,
+        std::int64_t{dataType}, retry.now,          std::int64_t{retry.avoidFailedPort ? 1 : 0},
+        std::int64_t{port}};
     if (!rs.open(kClaim, params) || rs.recordCount() == 0)
         return 0;
     rs.moveFirst();
@@ -110,14 +121,17 @@ int SmsDataSerialize::updateSmsDataStatus(std::int32_t id, int dataType, bool ma
     return 1;
 }
 
-int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, SmsInfoData& row) {
+int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, SmsInfoData& row,
+                                   const RetryFilter& retry) {
     if (!connected())
         return 0;
     // The write lock is taken first, so the statement never meets a stale
     // snapshot; the busy time-out queues concurrent claimers.
     WriteTransaction transaction(db());
     CADORecordset rs(db());
-    const SqlParams params{std::int64_t{port}, DateTime::now(), owner, std::int64_t{port}};
+    const SqlParams params{std::int64_t{port}, DateTime::now(), owner, std::int64_t{port},
+                           retry.now, std::int64_t{retry.avoidFailedPort ? 1 : 0},
+                           std::int64_t{port}};
     const bool claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
     if (claimed) {
         rs.moveFirst();
@@ -213,6 +227,10 @@ int SmsDataSerialize::parseData(CADORecordset& rs, SmsInfoData& row) {
     rs.getLong("SentPort", row.SentPort);
     rs.getText("FailReason", row.FailReason);
     rs.getLong("Priority", row.Priority);
+    if (rs.hasColumn("Delivery") && !rs.isNull("Delivery")) {
+        rs.getLong("Delivery", row.Delivery);
+        rs.getLong("DeliveryCode", row.DeliveryCode);
+    }
     return 1;
 }
 

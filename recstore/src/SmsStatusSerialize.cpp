@@ -23,8 +23,13 @@ int SmsStatusSerialize::getSmsStatusData(const std::string& condition, int pageS
 int SmsStatusSerialize::addSmsStatusData(const SmsStatus& row) {
     if (!connected())
         return 0;
-    db().execute("INSERT INTO SmsStatus (Mobile, ReceiveTime, Status) VALUES (?, ?, ?)",
-                 {row.Mobile, row.ReceiveTime, row.Status});
+    if (row.QueueID > 0)
+        db().execute(
+            "INSERT INTO SmsStatus (Mobile, ReceiveTime, Status, QueueID) VALUES (?, ?, ?, ?)",
+            {row.Mobile, row.ReceiveTime, row.Status, std::int64_t{row.QueueID}});
+    else
+        db().execute("INSERT INTO SmsStatus (Mobile, ReceiveTime, Status) VALUES (?, ?, ?)",
+                     {row.Mobile, row.ReceiveTime, row.Status});
     return 1;
 }
 
@@ -46,6 +51,7 @@ int SmsStatusSerialize::parseData(CADORecordset& rs, SmsStatus& row) {
     rs.getText("Mobile", row.Mobile);
     rs.getText("Status", row.Status);
     rs.getDateTime("ReceiveTime", row.ReceiveTime);
+    rs.getLong("QueueID", row.QueueID);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@ TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
     auto& first = addSimulatedPort(1);
     auto& second = addSimulatedPort(2);
     queueMessages(numbers(10, 13600000000), "from the runner");
+    first.setStatusReportAfterSubmit(0x00);
+    second.setStatusReportAfterSubmit(0x00);
 
     const std::string output = (dir() / "out.txt").string();
     posix_spawn_file_actions_t actions;
@@ -51,6 +54,13 @@ TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
         }
     }
 
+    // Every report is matched before the signal.
+    const auto reported = std::chrono::steady_clock::now() + 60s;
+    while (table("SELECT COUNT(*) FROM SmsQueueData WHERE Delivery = 1") !=
+               std::vector<std::vector<std::string>>{{"10"}} &&
+           std::chrono::steady_clock::now() < reported)
+        std::this_thread::sleep_for(50ms);
+
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     auto exited = std::async(std::launch::async, [pid] {
         int status = 0;
@@ -71,12 +81,25 @@ TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
     std::string line;
     int sent = 0;
     int bound = 0;
+    std::set<std::string> pending;
+    std::set<std::string> delivered;
     while (std::getline(in, line)) {
         sent += line.rfind("WM_SMS_SENT port=", 0) == 0;
         bound += line.rfind("WM_PORT_BOUND port=", 0) == 0;
+        const std::size_t id = line.find(" id=");
+        if (line.rfind("WM_DELIVERY_CHANGED port=", 0) != 0 || id == std::string::npos)
+            continue;
+        const std::string change = line.substr(id + 1); // "id=N delivery=..."
+        const std::string queueId = change.substr(0, change.find(' '));
+        if (change.find(" delivery=pending") != std::string::npos)
+            pending.insert(queueId);
+        if (change.find(" delivery=delivered") != std::string::npos)
+            delivered.insert(queueId);
     }
     EXPECT_EQ(sent, 10);
     EXPECT_EQ(bound, 2);
+    EXPECT_EQ(pending.size(), 10u) << "one pending line per message when it was sent";
+    EXPECT_EQ(delivered, pending) << "and one delivered line per message";
 }
 
 // Run by a user who may read the database and its folder but write neither.

@@ -36,6 +36,8 @@ protected:
         startWorkers();
         run(3);
         EXPECT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s));
+        // The modem's health is read after initialisation; then the port idles.
+        EXPECT_TRUE(sink_.waitForCount(Engine::WM_MODEM_HEALTH, 1, 30s));
         return modem;
     }
 

@@ -235,8 +235,9 @@ TEST_F(LinkTest, StopDuringIdleWaitEndsAfterTheFollowingListing) {
     ASSERT_TRUE(waitForStates(5, 2, 5s)); // stopped at once
     ASSERT_TRUE(waitForStates(5, 3));     // and the loop has ended
     const auto commands = modem.commands();
-    // After the first cycle at most one more listing; nothing was sent.
-    EXPECT_LE(commands.size(), 10u);
+    // After the first cycle (six init commands, the health poll's five and
+    // its listings) at most one more listing; nothing was sent.
+    EXPECT_LE(commands.size(), 15u);
     EXPECT_EQ(commands.back(), "AT+CMGL=1");
     EXPECT_EQ(countCommands(commands, "AT+CMGS"), 0);
     // The port is closed again: the device can be opened.

@@ -6,6 +6,7 @@
 #include "pages/SmsSendQueuePage.h"
 #include "pages/SmsSendedQueuePage.h"
 #include "pages/SmsStopQueuePage.h"
+#include "recstore/DeliveryStore.h"
 #include "skinkit/CTGroupBox.h"
 #include "skinkit/CTransparentStatic.h"
 #include "skinkit/MessageBox.h"
@@ -251,7 +252,7 @@ private slots:
         ShownPage<SmsSendedQueuePage> page;
         QCOMPARE(columnCaptions(page->list()),
                  (QStringList{"发送者", "接收者", "信息内容", "提交时间", "发送时间", "发送次数",
-                              "发送端口"}));
+                              "发送端口", "送达状态"}));
         QCOMPARE(page.rows(), 1);
         const QStringList texts = rowTexts(page->list(), 0);
         QCOMPARE(texts[0], QString("Admin"));
@@ -261,7 +262,11 @@ private slots:
         QVERIFY(Common::DateTime::fromString(texts[4].toStdString()).has_value());
         QCOMPARE(texts[5], QString("1"));
         QCOMPARE(texts[6], QString("Com0"));
+        QCOMPARE(texts[7], QString()); // no delivery state before the modem took it
         QCOMPARE(rowId(page->list(), 0), id);
+        QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryPending, 0), QString("等待回执"));
+        QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryDelivered, 0), QString("已送达"));
+        QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryFailed, 0x45), QString("未送达(45)"));
         QCOMPARE(page->list()->columnWidth(2), 200);
     }
 
@@ -326,9 +331,10 @@ private slots:
         ShownPage<SmsReceiveStatusPage> statuses;
         ShownPage<SmsReplyMsgPage> replies;
         QCOMPARE(columnCaptions(statuses->list()),
-                 (QStringList{"手机号码", "返回时间", "返回状态"}));
-        QCOMPARE(rowTexts(statuses->list(), 0), (QStringList{QString::fromStdString(numberAt(4)),
-                                                             "2024-05-06 07:08:09", "DELIVRD"}));
+                 (QStringList{"手机号码", "返回时间", "返回状态", "所属短信"}));
+        QCOMPARE(rowTexts(statuses->list(), 0),
+                 (QStringList{QString::fromStdString(numberAt(4)), "2024-05-06 07:08:09", "DELIVRD",
+                              ""}));
         QCOMPARE(columnCaptions(replies->list()),
                  (QStringList{"接收号码", "回复内容", "接收时间", "绑定用户", "绑定号码"}));
         QCOMPARE(rowTexts(replies->list(), 0),

@@ -214,6 +214,150 @@ void ModemSimulator::setGarbage(bool on, unsigned seed) {
     random_.seed(seed);
 }
 
+// --- delivery reports ---
+
+void ModemSimulator::setNextReference(int reference) {
+    std::lock_guard lock(mutex_);
+    nextReference_ = ((reference % 256) + 255) % 256;
+}
+
+void ModemSimulator::setReportPlan(ReportPlan plan) {
+    std::lock_guard lock(mutex_);
+    reportPlan_ = std::move(plan);
+}
+
+void ModemSimulator::holdReports(bool hold) {
+    std::lock_guard lock(mutex_);
+    holdReports_ = hold;
+}
+
+void ModemSimulator::releaseHeldReports(unsigned seed) {
+    {
+        std::lock_guard lock(mutex_);
+        std::mt19937 shuffler(seed);
+        std::shuffle(heldReports_.begin(), heldReports_.end(), shuffler);
+        for (auto& reports : heldReports_) {
+            for (auto& report : reports) {
+                unsolicited_.push_back(std::move(report));
+            }
+        }
+        heldReports_.clear();
+    }
+    wake();
+}
+
+// Called with mutex_ held, for the PDU just accepted.
+void ModemSimulator::planReports(const std::string& destination, int destinationType,
+                                 int partNumber, int reference) {
+    std::vector<int> statuses;
+    if (reportPlan_) {
+        statuses = reportPlan_(destination, partNumber, reference);
+    } else if (reportStatus_) {
+        statuses.push_back(*reportStatus_);
+    }
+    std::vector<std::string> reports;
+    for (const int status : statuses) {
+        StatusReportParams report;
+        report.recipient = destination;
+        report.recipientType = destinationType;
+        report.messageReference = reference;
+        report.serviceCentreTime = now();
+        report.dischargeTime = report.serviceCentreTime;
+        report.status = status;
+        const std::string pdu = buildStatusReportPdu(report);
+        reports.push_back("\r\n+CDS: " + std::to_string(tpduLength(pdu)) + "\r\n" + pdu + "\r\n");
+    }
+    if (reports.empty()) {
+        return;
+    }
+    if (holdReports_) {
+        heldReports_.push_back(std::move(reports));
+        return;
+    }
+    // Goes out after the answer, as a network's report would.
+    for (auto& report : reports) {
+        unsolicited_.push_back(std::move(report));
+    }
+}
+
+// --- network and SIM ---
+
+void ModemSimulator::setSignal(int rssi) {
+    std::lock_guard lock(mutex_);
+    signal_ = rssi;
+}
+
+void ModemSimulator::setRegistration(int stat) {
+    std::lock_guard lock(mutex_);
+    registration_ = stat;
+}
+
+void ModemSimulator::setOperator(std::string name) {
+    std::lock_guard lock(mutex_);
+    operator_ = std::move(name);
+}
+
+void ModemSimulator::setImsi(std::string imsi) {
+    std::lock_guard lock(mutex_);
+    imsi_ = std::move(imsi);
+}
+
+void ModemSimulator::requirePin(std::string pin) {
+    std::lock_guard lock(mutex_);
+    pin_ = std::move(pin);
+    pinEntered_ = pin_.empty();
+}
+
+bool ModemSimulator::pinEntered() const {
+    std::lock_guard lock(mutex_);
+    return pinEntered_;
+}
+
+// The answers about the network and the SIM; nullopt for other commands.
+std::optional<std::string> ModemSimulator::networkAnswer(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    const bool registered = registration_ == 1 || registration_ == 5;
+    if (line == "AT+CSQ") {
+        return framed("+CSQ: " + std::to_string(registered ? signal_ : 99) + ",99") + kOk;
+    }
+    if (line == "AT+CREG?") {
+        return framed("+CREG: 0," + std::to_string(registration_)) + kOk;
+    }
+    if (line == "AT+COPS?") {
+        return framed(registered ? "+COPS: 0,0,\"" + operator_ + "\"" : "+COPS: 0") + kOk;
+    }
+    if (line == "AT+CPIN?") {
+        return framed(pinEntered_ ? "+CPIN: READY" : "+CPIN: SIM PIN") + kOk;
+    }
+    if (startsWith(line, "AT+CPIN=")) {
+        std::string given = line.substr(8);
+        given.erase(std::remove(given.begin(), given.end(), '"'), given.end());
+        if (pinEntered_) {
+            return framed("+CME ERROR: 3"); // operation not allowed
+        }
+        if (given != pin_) {
+            return framed("+CME ERROR: 16"); // incorrect password
+        }
+        pinEntered_ = true;
+        return kOk;
+    }
+    if (line == "AT+CIMI") {
+        return pinEntered_ ? framed(imsi_) + kOk : framed("+CME ERROR: 11");
+    }
+    return std::nullopt;
+}
+
+// Why a submit cannot go out now: SIM locked or no network.
+std::optional<std::string> ModemSimulator::networkRefusal() const {
+    if (!pinEntered_) {
+        return "+CMS ERROR: 311"; // SIM PIN required
+    }
+    if (registration_ != 1 && registration_ != 5) {
+        return "+CMS ERROR: 331"; // no network service
+    }
+    return std::nullopt;
+}
+
 // --- unsolicited output ---
 
 void ModemSimulator::injectDeliver(const std::string& pdu) {
@@ -615,8 +759,8 @@ std::string ModemSimulator::answerFor(const std::string& line) {
         std::lock_guard lock(mutex_);
         return framed(serial_) + kOk;
     }
-    if (line == "AT+CSQ") {
-        return framed("+CSQ: 24,99") + kOk;
+    if (auto network = networkAnswer(line)) {
+        return *network;
     }
     if (line == "AT+CMGL") {
         return listing(0);
@@ -702,24 +846,16 @@ std::string ModemSimulator::submitAnswer(const std::string& pdu) {
         if (takeFailure(submitFailure_.remaining)) {
             return framed(submitFailure_.answer);
         }
+        if (auto refusal = networkRefusal()) {
+            return framed(*refusal);
+        }
         nextReference_ = (nextReference_ + 1) % 256;
         reference = nextReference_;
         accepted_.push_back(pdu);
         changed_.notify_all();
         listener = listener_;
-        if (reportStatus_) {
-            StatusReportParams report;
-            report.recipient = submit.destination;
-            report.recipientType = submit.destinationType;
-            report.messageReference = reference;
-            report.serviceCentreTime = now();
-            report.dischargeTime = report.serviceCentreTime;
-            report.status = *reportStatus_;
-            const std::string reportPdu = buildStatusReportPdu(report);
-            // Goes out after the answer, as a network's report would.
-            unsolicited_.push_back("\r\n+CDS: " + std::to_string(tpduLength(reportPdu)) + "\r\n" +
-                                   reportPdu + "\r\n");
-        }
+        planReports(submit.destination, submit.destinationType,
+                    submit.concatenated ? submit.partNumber : 1, reference);
         if (replyAfterSubmit_)
             queueReplyTo(submit);
     }

@@ -87,6 +87,35 @@ public:
     // Random printable bytes and noise lines before every answer.
     void setGarbage(bool on, unsigned seed = 1);
 
+    // --- delivery reports ---
+    // The reference the next accepted PDU gets in "+CMGS: <mr>"; references
+    // count up from there and wrap at 256.
+    void setNextReference(int reference);
+    // TP-Status octets of the "+CDS" reports for one accepted PDU, by its
+    // destination (as in the PDU, e.g. 8613912345678), part number (1 when
+    // not concatenated) and reference, sent in this order; an empty list
+    // sends none. Takes over from setStatusReportAfterSubmit while set.
+    using ReportPlan = std::function<std::vector<int>(const std::string& destination,
+                                                      int partNumber, int reference)>;
+    void setReportPlan(ReportPlan plan);
+    // While held, planned reports are kept back; release sends them with the
+    // PDUs in an order shuffled by seed, each PDU's own reports in plan order.
+    void holdReports(bool hold);
+    void releaseHeldReports(unsigned seed);
+
+    // --- network and SIM (AT+CSQ, AT+CREG?, AT+COPS?, AT+CPIN?, AT+CIMI) ---
+    void setSignal(int rssi); // 0..31, 99 unknown; default 24
+    // Registration stat of "+CREG: 0,<stat>": 1 home (default), 5 roaming,
+    // 0 not registered, 2 searching, 3 denied. Unless 1 or 5, submits are
+    // refused with "+CMS ERROR: 331" (no network service).
+    void setRegistration(int stat);
+    void setOperator(std::string name); // default "CHINA MOBILE"
+    void setImsi(std::string imsi);     // default 460001234567890
+    // A SIM that asks for pin: AT+CPIN? answers "+CPIN: SIM PIN" and submits
+    // are refused until AT+CPIN="<pin>" is given. Empty: ready (default).
+    void requirePin(std::string pin);
+    bool pinEntered() const;
+
     // --- unsolicited output (held back while the port is closed and while the
     // modem collects a PDU) ---
     void injectDeliver(const std::string& pdu);      // "\r\n+CMT: ,<len>\r\n<pdu>\r\n"
@@ -154,6 +183,10 @@ private:
     std::string answerFor(const std::string& line);
     std::string listing(int stat);
     std::string submitAnswer(const std::string& pdu);
+    std::optional<std::string> networkAnswer(const std::string& line);
+    std::optional<std::string> networkRefusal() const;
+    void planReports(const std::string& destination, int destinationType, int partNumber,
+                     int reference);
     bool mayAnswer();
     void answer(const std::string& text);
     bool pauseFor(std::chrono::milliseconds delay);
@@ -196,6 +229,7 @@ private:
     Failure submitFailure_;
     bool failFirstParts_ = false;
     std::string firstPartAnswer_;
+    int nextReference_ = 0; // the last reference given
     bool silent_ = false;
     bool garbage_ = false;
     std::mt19937 random_{1};
@@ -206,6 +240,15 @@ private:
     std::vector<std::string> accepted_;
     std::map<int, int> deletes_;
     std::function<void(const std::string&, int)> listener_;
+    ReportPlan reportPlan_;
+    bool holdReports_ = false;
+    std::vector<std::vector<std::string>> heldReports_;
+    int signal_ = 24;
+    int registration_ = 1;
+    std::string operator_ = "CHINA MOBILE";
+    std::string imsi_ = "460001234567890";
+    std::string pin_;
+    bool pinEntered_ = true;
     bool stopRequested_ = false;
     bool unplugRequested_ = false;
     bool unplugged_ = false;
@@ -221,7 +264,6 @@ private:
     std::string pduBuffer_;
     bool awaitingPdu_ = false;
     int promptedLength_ = 0;
-    int nextReference_ = 0;
 
     std::thread thread_;
 };

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,9 @@ struct Options {
     bool replyAfterSubmit = false;
     int linePace = 0;
     bool startInPrompt = false;
+    std::vector<int> reportStatuses;
+    int registration = 1;
+    std::string pin;
 };
 
 void usage(std::FILE* out) {
@@ -33,6 +37,7 @@ void usage(std::FILE* out) {
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
         "                [--required-baud BAUD] [--garbage] [--reply-after-submit]\n"
         "                [--line-pace BAUD] [--submit-delay MS] [--start-in-prompt]\n"
+        "                [--reports HEX[,HEX...]] [--registration STAT] [--pin PIN]\n"
         "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n"
         "\n"
         "  --link PATH             also make a symlink to the device at PATH\n"
@@ -50,6 +55,12 @@ void usage(std::FILE* out) {
         "                          network takes about 2000); others wait --delay MS\n"
         "  --start-in-prompt       wait for a PDU after \"> \" from the start, as a\n"
         "                          modem left mid-submit; ESC clears it\n"
+        "  --reports HEX[,HEX...]  the TP-Status octets of the reports sent for each\n"
+        "                          accepted PDU, in order (20,00: still trying, then\n"
+        "                          delivered)\n"
+        "  --registration STAT     the AT+CREG? stat (1 home, 5 roaming, 0 not\n"
+        "                          registered)\n"
+        "  --pin PIN               the SIM asks for this PIN before it sends\n"
         "  -h, --help              print these options and exit\n"
         "  --version               print the version and exit\n",
         out);
@@ -62,6 +73,20 @@ std::optional<int> number(std::string_view text, int base = 10) {
         return std::nullopt;
     }
     return value;
+}
+
+// "20,00" as {0x20, 0x00}.
+bool parseStatuses(std::string_view text, std::vector<int>& statuses) {
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const auto status = number(text.substr(0, comma), 16);
+        if (!status || *status > 0xFF) {
+            return false;
+        }
+        statuses.push_back(*status);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return !statuses.empty();
 }
 
 // nullopt after printing the reason when the command line is wrong.
@@ -113,6 +138,19 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!needNumber(options.submitDelayMs)) {
                 return std::nullopt;
             }
+        } else if (arg == "--reports" && hasValue) {
+            if (!parseStatuses(value, options.reportStatuses)) {
+                std::fprintf(stderr, "modemsim: --reports needs hex octets separated by commas\n");
+                return std::nullopt;
+            }
+            ++i;
+        } else if (arg == "--registration") {
+            if (!needNumber(options.registration)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--pin" && hasValue) {
+            options.pin = value;
+            ++i;
         } else if (arg == "--garbage") {
             options.garbage = true;
         } else if (arg == "--start-in-prompt") {
@@ -182,6 +220,13 @@ int main(int argc, char** argv) {
         modem.setLinePace(options->linePace);
         if (options->startInPrompt)
             modem.enterPrompt();
+        modem.setRegistration(options->registration);
+        modem.requirePin(options->pin);
+        if (!options->reportStatuses.empty()) {
+            modem.setReportPlan([statuses = options->reportStatuses](const std::string&, int, int) {
+                return statuses;
+            });
+        }
         modem.setPduListener([](const std::string& pdu, int reference) {
             std::fprintf(stderr, "accepted +CMGS: %d %s\n", reference, pdu.c_str());
         });

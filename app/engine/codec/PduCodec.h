@@ -48,6 +48,8 @@ struct StatusReportResult {
     bool undecodable = false;
     std::string recipient; // address digits after normaliseNumber
     std::string status;    // TP-Status as its two hex digits; "00" delivered
+    int statusOctet = 0;   // the same as a number
+    int reference = 0;     // TP-MR: the modem's "+CMGS: <mr>" of the reported part
     DecodedTime time;      // the discharge time
 };
 

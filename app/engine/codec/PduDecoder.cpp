@@ -91,9 +91,10 @@ StatusReportResult decodeStatusReportPdu(std::string_view pdu) {
     OctetReader reader(*octets);
     std::string recipient;
     std::string_view serviceCentreStamp, dischargeStamp;
-    // First octet and message reference are not evaluated: the submit PDUs
-    // carry reference 00, so a report cannot be matched to its message.
-    if (!skipServiceCentre(reader) || !reader.skip(2) || !readAddress(reader, pdu, recipient) ||
+    // The first octet is not evaluated; the message reference is the one the
+    // modem gave the part in its "+CMGS: <mr>" answer.
+    const std::size_t referencePosition = skipServiceCentre(reader) ? reader.position() + 1 : 0;
+    if (referencePosition == 0 || !reader.skip(2) || !readAddress(reader, pdu, recipient) ||
         !readStamp(reader, pdu, serviceCentreStamp) || !readStamp(reader, pdu, dischargeStamp))
         return result;
     const std::size_t statusPosition = reader.position();
@@ -102,6 +103,8 @@ StatusReportResult decodeStatusReportPdu(std::string_view pdu) {
     result.undecodable = false;
     result.recipient = normaliseNumber(recipient);
     result.status = std::string(pdu.substr(statusPosition * 2, 2));
+    result.statusOctet = static_cast<unsigned char>((*octets)[statusPosition]);
+    result.reference = static_cast<unsigned char>((*octets)[referencePosition]);
     result.time = stampToTime(dischargeStamp);
     return result;
 }

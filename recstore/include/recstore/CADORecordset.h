@@ -29,6 +29,9 @@ public:
     // Null reads as 0, "" and a null date; a type the read cannot convert
     // gives false and leaves the output unchanged.
     bool getLong(const std::string& column, int& value) const;
+    // Whether the result has the column, and whether its value in the current row is NULL.
+    bool hasColumn(const std::string& column) const;
+    bool isNull(const std::string& column) const;
     bool getText(const std::string& column, std::string& value,
                  const std::string& dateFormat = {}) const;
     bool getDateTime(const std::string& column, Common::DateTime& value) const;

@@ -44,6 +44,8 @@ struct SmsInfoData {
     int SentPort = 0; // the port that sent or failed it; ComPort is the binding
     std::string FailReason;
     int Priority = 0; // claims take the highest first, then the oldest
+    int Delivery = -1;    // DeliveryState of a sent message; -1 none yet
+    int DeliveryCode = 0; // the failing TP-Status when Delivery is failed
 };
 
 struct ReplyMessage {
@@ -60,6 +62,7 @@ struct SmsStatus {
     std::string Mobile;
     std::string Status;
     DateTime ReceiveTime; // zero date, valid
+    int QueueID = 0;      // the queue row the report was matched to; 0 none
 };
 
 struct PrestoreData {

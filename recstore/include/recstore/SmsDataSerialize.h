@@ -8,6 +8,13 @@
 
 namespace DataMag {
 
+// What keeps a retried message back from a claim: its retry time, and on
+// the unbound arm the port that failed it while another port can send.
+struct RetryFilter {
+    std::int64_t now = INT64_MAX; // seconds since the epoch; rows retried later wait
+    bool avoidFailedPort = false;
+};
+
 // Store of table SmsQueueData, the outgoing queue.
 class SmsDataSerialize : public DataSerialize {
 public:
@@ -15,7 +22,8 @@ public:
                    std::vector<SmsInfoData>& rows);
     // The oldest row of the type that the port may send: bound to it or to
     // no port (ComPort 0). The row is not changed.
-    int getOneSmsData(int dataType, std::int32_t port, SmsInfoData& row);
+    int getOneSmsData(int dataType, std::int32_t port, SmsInfoData& row,
+                      const RetryFilter& retry = {});
     int addSmsData(const SmsInfoData& row);
     // Inserts the rows in order in one transaction with one prepared
     // statement; 1 when it ran (also for no rows). When a row fails, the rows
@@ -29,7 +37,8 @@ public:
     // marking it sent (3) and in flight for the port and owner. A row another
     // program claimed, or a page stopped or deleted, is never taken. 1 when
     // claimed (row holds it as it is now), else 0.
-    int claimSmsData(std::int32_t port, const std::string& owner, SmsInfoData& row);
+    int claimSmsData(std::int32_t port, const std::string& owner, SmsInfoData& row,
+                     const RetryFilter& retry = {});
     // The final state of a claimed row, in one transaction: state (sent or
     // failed), SendTime, SentPort, the reason, the end of the flight and, when
     // countAttempt, SendCount and the port's success or fail counter.
