@@ -2,23 +2,22 @@
 
 #include "ApiStore.h"
 #include "WebAssets.h"
+#include "corekit/Log.h"
+#include "corekit/Unicode.h"
 #include "engine/ComportManager.h"
 #include "engine/EngineMessage.h"
 #include "engine/PortEntry.h"
 #include "engine/codec/PduCodec.h"
-#include "corekit/Log.h"
-#include "corekit/Unicode.h"
 #include "mobparse/MobileToken.h"
 #include "recstore/CADOException.h"
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <charconv>
 #include <functional>
+#include <httplib.h>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -54,7 +53,9 @@ void sendError(httplib::Response& res, int status, const std::string& message,
     sendJson(res, status, {{"error", message}, {"invalid", std::move(invalid)}});
 }
 
-json nullIfEmpty(const std::string& value) { return value.empty() ? json() : json(value); }
+json nullIfEmpty(const std::string& value) {
+    return value.empty() ? json() : json(value);
+}
 
 json toJson(const QueueRow& row) {
     return {{"id", row.id},
@@ -139,8 +140,8 @@ struct ApiServer::Impl {
     };
     static const std::vector<Route>& routeTable();
 
-    explicit Impl(ApiOptions o) : options(std::move(o)), store(options.databasePath,
-                                                               options.databasePassword) {}
+    explicit Impl(ApiOptions o)
+        : options(std::move(o)), store(options.databasePath, options.databasePassword) {}
 
     ApiOptions options;
     ApiStore store;
@@ -189,8 +190,7 @@ const std::vector<ApiServer::Impl::Route>& ApiServer::Impl::routeTable() {
         {"get", "/api/v1/ports", R"(/api/v1/ports)", &Impl::listPorts},
         {"post", "/api/v1/ports/{port}/start", R"(/api/v1/ports/(\d{1,9})/start)",
          &Impl::startPort},
-        {"post", "/api/v1/ports/{port}/stop", R"(/api/v1/ports/(\d{1,9})/stop)",
-         &Impl::stopPort},
+        {"post", "/api/v1/ports/{port}/stop", R"(/api/v1/ports/(\d{1,9})/stop)", &Impl::stopPort},
         {"get", "/api/v1/replies", R"(/api/v1/replies)", &Impl::listReplies},
         {"get", "/api/v1/reports", R"(/api/v1/reports)", &Impl::listReports},
         {"get", "/api/v1/events", R"(/api/v1/events)", &Impl::streamEvents},
@@ -211,8 +211,8 @@ void ApiServer::Impl::configure() {
     server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
 
     server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        const bool open = req.path == "/healthz" ||
-                          (req.path.rfind("/api/", 0) != 0 && req.path != "/metrics");
+        const bool open =
+            req.path == "/healthz" || (req.path.rfind("/api/", 0) != 0 && req.path != "/metrics");
         if (open || authorised(req))
             return httplib::Server::HandlerResponse::Unhandled;
         res.set_header("WWW-Authenticate", "Bearer");
@@ -250,9 +250,8 @@ void ApiServer::Impl::configure() {
         else
             server->Post(route.pattern, handler);
     }
-    server->Get(R"(/|/[A-Za-z0-9_.-]+)", [this](const httplib::Request& req, httplib::Response& res) {
-        serveAsset(req, res);
-    });
+    server->Get(R"(/|/[A-Za-z0-9_.-]+)", [this](const httplib::Request& req,
+                                                httplib::Response& res) { serveAsset(req, res); });
 }
 
 bool ApiServer::Impl::authorised(const httplib::Request& req) const {
@@ -313,8 +312,7 @@ void ApiServer::Impl::postMessages(const httplib::Request& req, httplib::Respons
     }
     int port = 0;
     if (const auto p = body.find("port"); p != body.end() && !p->is_null()) {
-        if (!p->is_number_integer() || p->get<long long>() < 0 ||
-            p->get<long long>() > 1000000) {
+        if (!p->is_number_integer() || p->get<long long>() < 0 || p->get<long long>() > 1000000) {
             sendError(res, 400, "\"port\" must be a port number, 0 for any port");
             return;
         }
@@ -337,16 +335,15 @@ void ApiServer::Impl::postMessages(const httplib::Request& req, httplib::Respons
         }
         if (++invalidCount <= kMaxInvalidShown)
             invalid.push_back(item.is_string() ? json(shown(item.get_ref<const std::string&>()))
-                                               : item.is_primitive() ? item : json(item.type_name()));
+                              : item.is_primitive() ? item
+                                                    : json(item.type_name()));
     }
     if (invalidCount > 0) {
-        sendError(res, 400,
-                  std::to_string(invalidCount) + " number(s) cannot be read",
+        sendError(res, 400, std::to_string(invalidCount) + " number(s) cannot be read",
                   std::move(invalid));
         return;
     }
-    const std::vector<long long> ids =
-        store.queueMessages(numbers, message, port, options.userId);
+    const std::vector<long long> ids = store.queueMessages(numbers, message, port, options.userId);
     sendJson(res, 201, {{"ids", ids}});
 }
 
@@ -380,7 +377,8 @@ void ApiServer::Impl::listMessages(const httplib::Request& req, httplib::Respons
         last = row.id;
     }
     const bool full = items.size() == static_cast<std::size_t>(*limit);
-    sendJson(res, 200, {{"messages", std::move(items)}, {"next_after_id", full ? json(last) : json()}});
+    sendJson(res, 200,
+             {{"messages", std::move(items)}, {"next_after_id", full ? json(last) : json()}});
 }
 
 void ApiServer::Impl::stopMessage(const httplib::Request& req, httplib::Response& res) {
@@ -394,15 +392,17 @@ void ApiServer::Impl::resendMessage(const httplib::Request& req, httplib::Respon
 void ApiServer::Impl::changeMessage(const httplib::Request& req, httplib::Response& res,
                                     bool stop) {
     const auto id = pathId(req);
-    const ChangeResult result =
-        !id ? ChangeResult::NotFound : stop ? store.stopMessage(*id) : store.resendMessage(*id);
+    const ChangeResult result = !id    ? ChangeResult::NotFound
+                                : stop ? store.stopMessage(*id)
+                                       : store.resendMessage(*id);
     if (result == ChangeResult::NotFound) {
         sendError(res, 404, "no such message");
         return;
     }
     if (result == ChangeResult::Conflict) {
-        sendError(res, 409, stop ? "only a waiting message can be stopped"
-                                 : "only a stopped, failed or sent message can be resent");
+        sendError(res, 409,
+                  stop ? "only a waiting message can be stopped"
+                       : "only a stopped, failed or sent message can be resent");
         return;
     }
     sendJson(res, 200, toJson(*store.message(*id)));
@@ -587,7 +587,9 @@ ApiServer::ApiServer(ApiOptions options) : impl_(std::make_unique<Impl>(std::mov
         throw std::invalid_argument("ApiServer needs a token");
 }
 
-ApiServer::~ApiServer() { stop(); }
+ApiServer::~ApiServer() {
+    stop();
+}
 
 void ApiServer::start() {
     Impl& d = *impl_;
@@ -627,9 +629,15 @@ void ApiServer::stop() {
         d.thread.join();
 }
 
-int ApiServer::port() const { return impl_->boundPort; }
-bool ApiServer::tls() const { return impl_->secure; }
-EventHub& ApiServer::events() { return impl_->hub; }
+int ApiServer::port() const {
+    return impl_->boundPort;
+}
+bool ApiServer::tls() const {
+    return impl_->secure;
+}
+EventHub& ApiServer::events() {
+    return impl_->hub;
+}
 
 void ApiServer::onEngineMessage(const Engine::EngineMessage& message) {
     Impl& d = *impl_;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::size_t kIdleConnections = 16;
 
-std::int64_t sql(long long value) { return static_cast<std::int64_t>(value); }
+std::int64_t sql(long long value) {
+    return static_cast<std::int64_t>(value);
+}
 
 std::string text(const DataMag::CADORecordset& rs, const char* column) {
     std::string value;
@@ -84,7 +86,8 @@ void ApiStore::detectColumns(DataMag::CADODatabase& db) {
 }
 
 std::string ApiStore::queueColumns() const {
-    std::string columns = "ID, Mobile, Message, DataType, ComPort, SendCount, ReceiveTime, SendTime";
+    std::string columns =
+        "ID, Mobile, Message, DataType, ComPort, SendCount, ReceiveTime, SendTime";
     if (hasClaimPort_)
         columns += ", ClaimPort";
     if (hasDelivery_)
@@ -221,8 +224,8 @@ std::vector<ReportRow> ApiStore::reports(long long afterId, int limit) {
             {sql(afterId), std::int64_t{limit}});
     std::vector<ReportRow> rows;
     for (; !rs.atEnd(); rs.moveNext())
-        rows.push_back({number(rs, "ID"), text(rs, "Mobile"), text(rs, "Status"),
-                        text(rs, "ReceiveTime")});
+        rows.push_back(
+            {number(rs, "ID"), text(rs, "Mobile"), text(rs, "Status"), text(rs, "ReceiveTime")});
     return rows;
 }
 

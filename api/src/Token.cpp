@@ -35,8 +35,7 @@ bool tokensEqual(std::string_view given, std::string_view expected) {
     // holds, so the time says nothing about a matching prefix.
     unsigned difference = given.size() == expected.size() ? 0u : 1u;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const unsigned char g =
-            i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+        const unsigned char g = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
         difference |= g ^ static_cast<unsigned char>(expected[i]);
     }
     return difference == 0 && !expected.empty();

@@ -4,8 +4,8 @@
 // the setting HttpListen) it also serves the HTTP API and the web console.
 
 #include "ApplicationCore.h"
-#include "api/ApiServer.h"
 #include "GlobalEvn.h"
+#include "api/ApiServer.h"
 #include "engine/ComportManager.h"
 #include "engine/EngineMessage.h"
 #include "engine/PortEntry.h"

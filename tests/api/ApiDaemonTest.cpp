@@ -50,8 +50,8 @@ TEST_F(ApiDaemonTest, CreatesAndStoresATokenWithoutPrintingItAndServesTheApi) {
     std::string db = databasePath();
     std::string httpOption = "--http";
     std::string listen = "127.0.0.1:" + std::to_string(port);
-    char* argv[] = {program.data(), dbOption.data(), db.data(), httpOption.data(), listen.data(),
-                    nullptr};
+    char* argv[] = {program.data(),    dbOption.data(), db.data(),
+                    httpOption.data(), listen.data(),   nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -86,9 +86,10 @@ TEST_F(ApiDaemonTest, CreatesAndStoresATokenWithoutPrintingItAndServesTheApi) {
 
     EXPECT_EQ(c.Get("/api/v1/ports")->status, 401);
     const httplib::Headers auth{{"Authorization", "Bearer " + token}};
-    auto queued = c.Post("/api/v1/messages", auth,
-                         R"({"to":["13800138001","+86 138 0013 8002","0086-138-0013-8003"],"text":"守护进程"})",
-                         "application/json");
+    auto queued = c.Post(
+        "/api/v1/messages", auth,
+        R"({"to":["13800138001","+86 138 0013 8002","0086-138-0013-8003"],"text":"守护进程"})",
+        "application/json");
     ASSERT_TRUE(queued);
     ASSERT_EQ(queued->status, 201) << queued->body;
     ASSERT_TRUE(modem.waitForAcceptedPdus(3, 60s));

@@ -53,17 +53,10 @@ TEST_F(ApiHostileClientsTest, SlowLorisFloodsAndGarbageGetClearAnswersWhileSendi
     ASSERT_TRUE(waitForStates(1, 1));
 
     // A slow-loris client: starts a request and never finishes it.
-    std::atomic<bool> lorisClosed{false};
-    std::thread loris([&] {
-        const int fd = connectRaw();
-        ASSERT_GE(fd, 0);
-        const std::string start = "GET /api/v1/ports HTTP/1.1\r\nHost: x\r\n";
-        send(fd, start.data(), start.size(), MSG_NOSIGNAL);
-        char byte = 0;
-        // The server gives up on it after its read time-out and closes.
-        lorisClosed = recv(fd, &byte, 1, 0) <= 0;
-        close(fd);
-    });
+    // The server gives up on it after its read time-out with a 400 and closes.
+    std::string lorisAnswer = "none";
+    std::thread loris(
+        [&] { lorisAnswer = rawExchange("GET /api/v1/ports HTTP/1.1\r\nHost: x\r\n"); });
 
     auto queued = post("/api/v1/messages",
                        json{{"to", numbers(50, 13700000000)}, {"text", "照常发送"}}.dump());
@@ -77,12 +70,12 @@ TEST_F(ApiHostileClientsTest, SlowLorisFloodsAndGarbageGetClearAnswersWhileSendi
     for (int i = 0; i < 200; ++i) {
         clients.emplace_back([&, i] {
             auto c = client();
-            httplib::Result res = i % 4 == 0   ? c.Get("/api/v1/ports")
-                                  : i % 4 == 1 ? c.Post("/api/v1/messages", "{\"to\": [", "application/json")
-                                  : i % 4 == 2 ? c.Get("/metrics")
-                                               : c.Post("/api/v1/messages",
-                                                        R"({"to":{"a":1},"text":[1]})",
-                                                        "application/json");
+            httplib::Result res =
+                i % 4 == 0   ? c.Get("/api/v1/ports")
+                : i % 4 == 1 ? c.Post("/api/v1/messages", "{\"to\": [", "application/json")
+                : i % 4 == 2 ? c.Get("/metrics")
+                             : c.Post("/api/v1/messages", R"({"to":{"a":1},"text":[1]})",
+                                      "application/json");
             if (!res) {
                 ++unclear;
                 return;
@@ -100,14 +93,17 @@ TEST_F(ApiHostileClientsTest, SlowLorisFloodsAndGarbageGetClearAnswersWhileSendi
 
     // Raw garbage on the wire: a clear 400, and a header without end too long.
     EXPECT_EQ(rawExchange("BLAH\r\n\r\n").rfind("HTTP/1.1 400", 0), 0u);
-    EXPECT_EQ(rawExchange("GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 4", 0), 0u);
-    const std::string lying = "POST /api/v1/messages HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
-                              std::string(kToken) +
-                              "\r\nContent-Type: application/json\r\nContent-Length: 99999999999\r\n\r\n{";
+    EXPECT_EQ(
+        rawExchange("GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 4", 0),
+        0u);
+    const std::string lying =
+        "POST /api/v1/messages HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+        std::string(kToken) +
+        "\r\nContent-Type: application/json\r\nContent-Length: 99999999999\r\n\r\n{";
     EXPECT_EQ(rawExchange(lying).rfind("HTTP/1.1 413", 0), 0u);
 
     loris.join();
-    EXPECT_TRUE(lorisClosed.load());
+    EXPECT_EQ(lorisAnswer.rfind("HTTP/1.1 400", 0), 0u) << lorisAnswer;
     ASSERT_TRUE(sink_.waitForCount(Engine::WM_SMS_SENT, 50, 120s));
     EXPECT_EQ(simulator(1).acceptedPdus().size(), 50u);
     EXPECT_EQ(queuedCount(), 50);

@@ -19,10 +19,10 @@ TEST(MessageState, FollowsDataTypeAndInFlightWins) {
         std::optional<int> claimPort;
         const char* state;
     };
-    for (const Case& c : {Case{0, std::nullopt, "waiting"}, Case{1, std::nullopt, "stopped"},
-                          Case{2, std::nullopt, "failed"}, Case{3, std::nullopt, "sent"},
-                          Case{0, 0, "waiting"}, Case{3, 2, "sending"}, Case{0, 1, "sending"},
-                          Case{7, std::nullopt, "failed"}}) {
+    for (const Case& c :
+         {Case{0, std::nullopt, "waiting"}, Case{1, std::nullopt, "stopped"},
+          Case{2, std::nullopt, "failed"}, Case{3, std::nullopt, "sent"}, Case{0, 0, "waiting"},
+          Case{3, 2, "sending"}, Case{0, 1, "sending"}, Case{7, std::nullopt, "failed"}}) {
         Api::QueueRow row;
         row.dataType = c.dataType;
         row.claimPort = c.claimPort;
@@ -57,13 +57,11 @@ TEST(ListenAddress, TakesAddrPortAndDefaultsToLoopback) {
         const char* host;
         int port;
     };
-    for (const Case& c : {Case{"127.0.0.1:8080", true, "127.0.0.1", 8080},
-                          Case{"0.0.0.0:80", true, "0.0.0.0", 80},
-                          Case{":9000", true, "127.0.0.1", 9000},
-                          Case{"9000", true, "127.0.0.1", 9000},
-                          Case{"[::1]:8443", true, "::1", 8443},
-                          Case{"localhost:65536", false, "", 0},
-                          Case{"host:", false, "", 0}, Case{"host:12x", false, "", 0}}) {
+    for (const Case& c :
+         {Case{"127.0.0.1:8080", true, "127.0.0.1", 8080}, Case{"0.0.0.0:80", true, "0.0.0.0", 80},
+          Case{":9000", true, "127.0.0.1", 9000}, Case{"9000", true, "127.0.0.1", 9000},
+          Case{"[::1]:8443", true, "::1", 8443}, Case{"localhost:65536", false, "", 0},
+          Case{"host:", false, "", 0}, Case{"host:12x", false, "", 0}}) {
         std::string host;
         int port = -1;
         EXPECT_EQ(Api::parseListenAddress(c.text, host, port), c.ok) << c.text;

@@ -113,6 +113,8 @@ TEST_F(ApiTest, QueuesAThousandNumbersInOneRequestAndTwoPortsSendEachOnceWithAnE
     run(2);
     ASSERT_TRUE(sink_.waitForCount(Engine::WM_SMS_SENT, 1000, 300s))
         << sink_.count(Engine::WM_SMS_SENT);
+    settle(1);
+    settle(2);
 
     const auto rows = queueRows();
     ASSERT_EQ(rows.size(), 1000u);
@@ -175,8 +177,8 @@ TEST_F(ApiTest, EveryRejectedRequestAnswersItsCodeAndQueuesNothing) {
         {"port as text", R"({"to": ["13800138000"], "text": "hi", "port": "1"})", 400},
         {"port not configured", R"({"to": ["13800138000"], "text": "hi", "port": 9})", 400},
         {"more than 100000 numbers", json{{"to", many}, {"text", "hi"}}.dump(), 400},
-        {"body over 10 MB", json{{"to", {"13800138000"}}, {"text", std::string(11 << 20, 'a')}}.dump(),
-         413},
+        {"body over 10 MB",
+         json{{"to", {"13800138000"}}, {"text", std::string(11 << 20, 'a')}}.dump(), 413},
     };
     for (const Case& c : cases) {
         auto res = post("/api/v1/messages", c.body);
@@ -201,10 +203,14 @@ TEST_F(ApiTest, EveryRejectedRequestAnswersItsCodeAndQueuesNothing) {
 
     // The other endpoints' errors.
     const std::vector<std::pair<std::string, int>> gets{
-        {"/api/v1/messages/999999", 404},       {"/api/v1/messages?limit=1001", 400},
-        {"/api/v1/messages?limit=0", 400},      {"/api/v1/messages?after_id=x", 400},
-        {"/api/v1/messages?state=lost", 400},   {"/api/v1/replies?limit=5000", 400},
-        {"/api/v1/reports?after_id=-1", 400},   {"/api/v1/nothing", 404},
+        {"/api/v1/messages/999999", 404},
+        {"/api/v1/messages?limit=1001", 400},
+        {"/api/v1/messages?limit=0", 400},
+        {"/api/v1/messages?after_id=x", 400},
+        {"/api/v1/messages?state=lost", 400},
+        {"/api/v1/replies?limit=5000", 400},
+        {"/api/v1/reports?after_id=-1", 400},
+        {"/api/v1/nothing", 404},
         {"/api/v1/messages/99999999999999999999", 404},
     };
     for (const auto& [path, status] : gets) {
@@ -212,9 +218,8 @@ TEST_F(ApiTest, EveryRejectedRequestAnswersItsCodeAndQueuesNothing) {
         ASSERT_TRUE(answer) << path;
         EXPECT_EQ(answer->status, status) << path;
     }
-    for (const std::string path :
-         {"/api/v1/messages/999999/stop", "/api/v1/messages/999999/resend",
-          "/api/v1/ports/9/start", "/api/v1/ports/9/stop"}) {
+    for (const std::string path : {"/api/v1/messages/999999/stop", "/api/v1/messages/999999/resend",
+                                   "/api/v1/ports/9/start", "/api/v1/ports/9/stop"}) {
         auto answer = post(path, "");
         ASSERT_TRUE(answer) << path;
         EXPECT_EQ(answer->status, 404) << path;
@@ -235,8 +240,8 @@ TEST_F(ApiTest, RequestsWithoutTheRightTokenGet401AndChangeNothing) {
     };
     for (const auto& headers : wrong) {
         auto c = client(false);
-        for (const char* path : {"/api/v1/ports", "/api/v1/messages", "/api/v1/events",
-                                 "/metrics", "/api/v1/openapi.json"}) {
+        for (const char* path : {"/api/v1/ports", "/api/v1/messages", "/api/v1/events", "/metrics",
+                                 "/api/v1/openapi.json"}) {
             auto res = c.Get(path, headers);
             ASSERT_TRUE(res) << path;
             EXPECT_EQ(res->status, 401) << path;
@@ -267,8 +272,9 @@ TEST_F(ApiTest, RequestsWithoutTheRightTokenGet401AndChangeNothing) {
 TEST_F(ApiTest, StopResendAndKeysetPagingFollowTheQueueRules) {
     addPortRow(1, 100);
     startApi();
-    auto res = post("/api/v1/messages",
-                    R"({"to":["13800000001","13800000002","13800000003","13800000004","13800000005"],
+    auto res =
+        post("/api/v1/messages",
+             R"({"to":["13800000001","13800000002","13800000003","13800000004","13800000005"],
                         "text":"排队","port":1})");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 201);
@@ -334,7 +340,8 @@ TEST_F(ApiTest, PortsAreListedAndStartAndStopThroughTheApi) {
 std::map<std::string, double> parsePrometheus(const std::string& text) {
     static const std::regex sample(
         R"(^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{([a-zA-Z_][a-zA-Z0-9_]*="[^"\\]*"(,[a-zA-Z_][a-zA-Z0-9_]*="[^"\\]*")*)?\})? (-?[0-9.eE+]+|NaN|\+Inf|-Inf)$)");
-    static const std::regex type(R"(^# TYPE ([a-zA-Z_:][a-zA-Z0-9_:]*) (counter|gauge|histogram|summary|untyped)$)");
+    static const std::regex type(
+        R"(^# TYPE ([a-zA-Z_:][a-zA-Z0-9_:]*) (counter|gauge|histogram|summary|untyped)$)");
     std::map<std::string, double> samples;
     std::set<std::string> typed;
     std::istringstream lines(text);
@@ -361,7 +368,9 @@ TEST_F(ApiTest, MetricsAreValidPrometheusTextWithQueueAndPortFigures) {
     addPortRow(2, 100);
     startApi();
     ASSERT_EQ(post("/api/v1/messages", R"({"to":["13800000001","13800000002","13800000003"],
-                                           "text":"m"})")->status, 201);
+                                           "text":"m"})")
+                  ->status,
+              201);
     exec("UPDATE SmsQueueData SET DataType = 2 WHERE ID = 1");
     exec("UPDATE ComPort SET SuccessCount = 7, FailCount = 2 WHERE \"Index\" = 2");
     exec("INSERT INTO ReceiveMsgData (Mobile, Message) VALUES ('13800000001', 'ok')");
@@ -422,8 +431,7 @@ TEST_F(ApiTest, OpenApiDocumentDescribesExactlyTheRegisteredRoutes) {
     EXPECT_EQ(described, registered);
     // Every route answers something other than "no such route".
     for (const auto& [method, path] : registered) {
-        const std::string concrete =
-            std::regex_replace(path, std::regex(R"(\{[a-z]+\})"), "1");
+        const std::string concrete = std::regex_replace(path, std::regex(R"(\{[a-z]+\})"), "1");
         if (concrete == "/api/v1/events")
             continue; // a stream; its own test reads it
         auto answer = method == "get" ? get(concrete) : post(concrete, "{}");

@@ -51,8 +51,8 @@ TEST_F(WebConsoleTest, LogsInSendsToThreeNumbersSeesThemSentAndStopsAndStartsAPo
         FAIL() << "the browser script did not finish";
     }
     const int status = exited.get();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "browser script status "
-                                                                << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "browser script status " << status;
     EXPECT_EQ(modem.acceptedPdus().size(), 3u);
     std::vector<std::string> sentTo;
     for (const Row& row : queueRows("DataType = 3"))
