@@ -21,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
 
 namespace Api {
@@ -150,6 +151,7 @@ struct ApiServer::Impl {
     std::thread thread;
     int boundPort = 0;
     bool secure = false;
+    int listenSocket = -1;
     std::mutex stateMutex;
     std::map<int, int> portStates; // last WM_PORT_STATE code per port
 
@@ -203,10 +205,18 @@ const std::vector<ApiServer::Impl::Route>& ApiServer::Impl::routeTable() {
 
 void ApiServer::Impl::configure() {
     server->set_payload_max_length(kMaxBodyBytes);
+    server->set_tcp_nodelay(true); // small answers go out at once, not after a delayed ACK
+    // The library's listen socket: noted so its short accept queue can be
+    // lengthened once bound (see start); address reuse as the library sets it.
+    server->set_socket_options([this](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket = sock;
+    });
     server->set_read_timeout(5, 0);
     server->set_write_timeout(5, 0);
     server->set_keep_alive_timeout(5);
-    server->set_keep_alive_max_count(100);
+    server->set_keep_alive_max_count(1000);
     // The library's pool type; it owns and joins its threads on stop.
     server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
 
@@ -617,6 +627,11 @@ void ApiServer::start() {
                                      std::to_string(d.options.port));
         d.boundPort = d.options.port;
     }
+    // The library listens with a queue of 5; many clients connecting at once
+    // would find it full and wait for retransmissions. Listening again on the
+    // bound socket only changes the queue's length.
+    if (d.listenSocket >= 0 && ::listen(d.listenSocket, SOMAXCONN) != 0)
+        Common::logMessage("API: the accept queue stays short", Common::LogLevelWarning);
     d.thread = std::thread([&d] { d.server->listen_after_bind(); });
 }
 

@@ -10,7 +10,7 @@ namespace Api {
 
 namespace {
 
-constexpr std::size_t kIdleConnections = 16;
+constexpr std::size_t kIdleConnections = 64;
 
 std::int64_t sql(long long value) {
     return static_cast<std::int64_t>(value);
@@ -123,26 +123,84 @@ QueueRow readQueueRow(const DataMag::CADORecordset& rs, bool claimPort, bool del
 
 } // namespace
 
+struct ApiStore::PendingInsert {
+    const std::vector<std::string>& numbers;
+    const std::string& message;
+    int port;
+    const std::string& userId;
+    std::vector<long long> ids;
+    std::exception_ptr error;
+    bool done = false;
+};
+
 std::vector<long long> ApiStore::queueMessages(const std::vector<std::string>& numbers,
                                                const std::string& message, int port,
                                                const std::string& userId) {
-    Lease db(*this);
-    std::vector<long long> ids;
-    ids.reserve(numbers.size());
-    db->beginTransaction();
-    try {
-        for (const std::string& mobile : numbers) {
-            db->execute("INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, "
-                        "SendCount) VALUES (?, ?, ?, 0, ?, 0)",
-                        {userId, mobile, message, std::int64_t{port}});
-            ids.push_back(sqlite3_last_insert_rowid(db->handle()));
-        }
-        db->commitTransaction();
-    } catch (...) {
-        db->rollbackTransaction();
-        throw;
+    PendingInsert mine{numbers, message, port, userId, {}, nullptr};
+    std::unique_lock lock(writeMutex_);
+    pending_.push_back(&mine);
+    // Either a writer takes this insert into its next batch, or this request
+    // becomes the writer.
+    written_.wait(lock, [&] { return mine.done || !writing_; });
+    while (!mine.done) {
+        writing_ = true;
+        std::vector<PendingInsert*> batch;
+        batch.swap(pending_);
+        lock.unlock();
+        writeBatch(batch);
+        lock.lock();
+        writing_ = false;
+        written_.notify_all();
     }
-    return ids;
+    if (mine.error)
+        std::rethrow_exception(mine.error);
+    return std::move(mine.ids);
+}
+
+void ApiStore::writeBatch(std::vector<PendingInsert*>& batch) {
+    const auto finish = [&](std::exception_ptr error) {
+        std::lock_guard lock(writeMutex_);
+        for (PendingInsert* insert : batch) {
+            if (error) {
+                insert->ids.clear();
+                insert->error = error;
+            }
+            insert->done = true;
+        }
+    };
+    try {
+        Lease db(*this);
+        db->beginTransaction();
+        try {
+            for (PendingInsert* insert : batch) {
+                // A failing request takes back only its own rows.
+                db->execute("SAVEPOINT api_insert");
+                try {
+                    for (const std::string& mobile : insert->numbers) {
+                        db->execute(
+                            "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, "
+                            "ComPort, SendCount) VALUES (?, ?, ?, 0, ?, 0)",
+                            {insert->userId, mobile, insert->message, std::int64_t{insert->port}});
+                        insert->ids.push_back(sqlite3_last_insert_rowid(db->handle()));
+                    }
+                    db->execute("RELEASE api_insert");
+                } catch (...) {
+                    insert->ids.clear();
+                    insert->error = std::current_exception();
+                    db->execute("ROLLBACK TO api_insert");
+                    db->execute("RELEASE api_insert");
+                }
+            }
+            db->commitTransaction();
+        } catch (...) {
+            db->rollbackTransaction();
+            throw;
+        }
+    } catch (...) {
+        finish(std::current_exception());
+        return;
+    }
+    finish(nullptr);
 }
 
 std::optional<QueueRow> ApiStore::message(long long id) {

@@ -2,7 +2,9 @@
 
 #include "api/QueueRow.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,7 +54,9 @@ public:
     ApiStore(const ApiStore&) = delete;
     ApiStore& operator=(const ApiStore&) = delete;
 
-    // Queues one waiting message per number in one transaction; the new IDs in order.
+    // Queues one waiting message per number, all or none; the new IDs in order.
+    // Requests that arrive while another one writes are committed together
+    // (each inside a savepoint of its own), so one sync to disk serves many.
     std::vector<long long> queueMessages(const std::vector<std::string>& numbers,
                                          const std::string& text, int port,
                                          const std::string& userId);
@@ -75,6 +79,10 @@ public:
 
 private:
     class Lease;
+    struct PendingInsert;
+    // Writes every pending insert in one transaction; called by the request
+    // that found no writer at work, with writeMutex_ not held.
+    void writeBatch(std::vector<PendingInsert*>& batch);
     std::unique_ptr<DataMag::CADODatabase> acquire();
     void release(std::unique_ptr<DataMag::CADODatabase> db);
     // The queue's optional columns, looked up once per store.
@@ -87,6 +95,10 @@ private:
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<DataMag::CADODatabase>> idle_;
     std::once_flag columnsOnce_;
+    std::mutex writeMutex_;
+    std::condition_variable written_;
+    std::vector<PendingInsert*> pending_;
+    bool writing_ = false;
     bool hasClaimPort_ = false;
     bool hasDelivery_ = false;
 };

@@ -49,6 +49,7 @@ Figures load(int port, int clients, double seconds,
         threads.emplace_back([&, c] {
             httplib::Client client("127.0.0.1", port);
             client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
             client.set_default_headers({{"Authorization", std::string("Bearer ") + kToken}});
             auto& mine = latencies[static_cast<std::size_t>(c)];
             for (long long i = 0; Clock::now() < end; ++i) {
@@ -88,13 +89,16 @@ void print(const char* name, const Figures& f, double targetRps) {
 }
 
 std::string body(int numbers, long long seed) {
-    std::string to;
+    std::string out = "{\"to\":[";
     for (int i = 0; i < numbers; ++i) {
         if (i)
-            to += ",";
-        to += "\"" + std::to_string(13800000000LL + (seed * 100 + i) % 100000000) + "\"";
+            out.push_back(',');
+        out.push_back('"');
+        out.append(std::to_string(13800000000LL + (seed * 100 + i) % 100000000));
+        out.push_back('"');
     }
-    return "{\"to\":[" + to + "],\"text\":\"性能测试\"}";
+    out.append("],\"text\":\"性能测试\"}");
+    return out;
 }
 
 } // namespace
@@ -125,7 +129,12 @@ int main(int argc, char** argv) {
         return [numbersPerRequest](httplib::Client& c, int client, long long i) {
             auto res = c.Post("/api/v1/messages", body(numbersPerRequest, client * 1000003LL + i),
                               "application/json");
-            return res && res->status == 201;
+            if (res && res->status == 201)
+                return true;
+            std::fprintf(stderr, "api_bench: POST failed: %s\n",
+                         res ? std::to_string(res->status).c_str()
+                             : httplib::to_string(res.error()).c_str());
+            return false;
         };
     };
     print("POST /api/v1/messages, 1 number", load(port, clients, seconds, post(1)), 5000);

@@ -78,6 +78,7 @@ TEST_F(ApiHostileClientsTest, SlowLorisFloodsAndGarbageGetClearAnswersWhileSendi
                                       "application/json");
             if (!res) {
                 ++unclear;
+                ADD_FAILURE() << "client " << i << ": " << httplib::to_string(res.error());
                 return;
             }
             ++answered;

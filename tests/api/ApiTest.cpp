@@ -441,3 +441,49 @@ TEST_F(ApiTest, OpenApiDocumentDescribesExactlyTheRegisteredRoutes) {
 }
 
 } // namespace
+
+namespace {
+
+// Requests that arrive together are written together; each still gets
+// exactly its own rows.
+TEST_F(ApiTest, ConcurrentSubmitsEachGetTheirOwnRows) {
+    startApi();
+    constexpr int kClients = 16;
+    constexpr int kRequests = 20;
+    std::vector<std::vector<std::pair<long long, std::string>>> got(kClients);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&, c] {
+            auto http = client();
+            for (int r = 0; r < kRequests; ++r) {
+                const long long base = 13800000000LL + (c * kRequests + r) * 3;
+                const json to = {std::to_string(base), std::to_string(base + 1),
+                                 std::to_string(base + 2)};
+                auto res = http.Post("/api/v1/messages", json{{"to", to}, {"text", "并发"}}.dump(),
+                                     "application/json");
+                if (!res || res->status != 201) {
+                    ADD_FAILURE() << "client " << c << " request " << r;
+                    continue;
+                }
+                const auto ids = json::parse(res->body)["ids"];
+                for (std::size_t i = 0; i < ids.size(); ++i)
+                    got[c].emplace_back(ids[i].get<long long>(), to[i].get<std::string>());
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    std::map<long long, std::string> byId;
+    for (const Row& row : queueRows())
+        byId[row.id] = row.mobile;
+    EXPECT_EQ(byId.size(), static_cast<std::size_t>(kClients * kRequests * 3));
+    std::set<long long> seen;
+    for (const auto& mine : got)
+        for (const auto& [id, mobile] : mine) {
+            EXPECT_TRUE(seen.insert(id).second) << "id handed out twice: " << id;
+            EXPECT_EQ(byId[id], mobile) << id;
+        }
+    EXPECT_EQ(seen.size(), byId.size());
+}
+
+} // namespace
