@@ -4,7 +4,11 @@
 
 #include <regex>
 #include <set>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -484,6 +488,64 @@ TEST_F(ApiTest, ConcurrentSubmitsEachGetTheirOwnRows) {
             EXPECT_EQ(byId[id], mobile) << id;
         }
     EXPECT_EQ(seen.size(), byId.size());
+}
+
+} // namespace
+
+namespace {
+
+// Runs a program to its end; its exit status.
+int runProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ApiTest, ServesHttpsWithTheConfiguredCertificateAndRejectsUnloadableFiles) {
+    const std::string cert = (dir() / "cert.pem").string();
+    const std::string key = (dir() / "key.pem").string();
+    ASSERT_EQ(
+        runProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                    "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert, "-days",
+                    "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}),
+        0)
+        << "openssl is needed to make a test certificate";
+
+    Api::ApiOptions options;
+    options.token = kToken;
+    options.databasePath = databasePath();
+    options.numbers = numbers_.get();
+    options.certFile = cert;
+    options.keyFile = key;
+    Api::ApiServer secure(options);
+    secure.start();
+    EXPECT_TRUE(secure.tls());
+    httplib::SSLClient c("127.0.0.1", secure.port());
+    c.set_ca_cert_path(cert.c_str());
+    c.enable_server_certificate_verification(true);
+    auto res = c.Get("/api/v1/ports", {{"Authorization", std::string("Bearer ") + kToken}});
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    // Plain HTTP to the TLS port gets no answer as if it were served.
+    httplib::Client plain("127.0.0.1", secure.port());
+    plain.set_read_timeout(10, 0);
+    auto clear = plain.Get("/healthz");
+    EXPECT_FALSE(clear && clear->status == 200);
+    secure.stop();
+
+    options.keyFile = (dir() / "missing.pem").string();
+    Api::ApiServer broken(options);
+    EXPECT_THROW(broken.start(), std::runtime_error);
+    options.keyFile.clear();
+    Api::ApiServer half(options);
+    EXPECT_THROW(half.start(), std::runtime_error);
 }
 
 } // namespace
