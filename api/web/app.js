@@ -55,29 +55,45 @@ function fillTable(tableId, items, columns) {
   }
 }
 
+// Rows are kept and updated in place, so a button stays the same element
+// while the list refreshes under the pointer.
 function renderPorts(ports) {
   const body = $("ports-table").querySelector("tbody");
-  body.replaceChildren();
+  const wanted = new Set(ports.map((p) => String(p.port)));
+  for (const row of Array.from(body.children))
+    if (!wanted.has(row.dataset.port)) row.remove();
   for (const p of ports) {
-    const tr = document.createElement("tr");
-    tr.dataset.port = String(p.port);
-    cell(tr, "Com" + p.port);
-    cell(tr, p.host || "");
-    cell(tr, STATE_TEXT[p.state] || p.state, "port-state state-" + p.state);
-    cell(tr, p.signal);
-    cell(tr, p.operator);
-    cell(tr, p.success, "port-success");
-    cell(tr, p.failed, "port-failed");
-    const actions = cell(tr, "");
-    actions.textContent = "";
+    let tr = body.querySelector("tr[data-port='" + p.port + "']");
+    if (!tr) {
+      tr = document.createElement("tr");
+      tr.dataset.port = String(p.port);
+      for (const name of ["name", "host", "port-state", "signal", "operator", "port-success", "port-failed", "actions"]) {
+        const td = document.createElement("td");
+        td.className = name;
+        tr.appendChild(td);
+      }
+      const button = document.createElement("button");
+      button.type = "button";
+      button.addEventListener("click", () => runPort(p.port, button.dataset.run === "1"));
+      tr.querySelector(".actions").appendChild(button);
+      body.appendChild(tr);
+    }
+    const show = (name, value) => {
+      tr.querySelector("." + name).textContent = value === null || value === undefined ? "—" : String(value);
+    };
+    show("name", "Com" + p.port);
+    show("host", p.host || "");
+    show("port-state", STATE_TEXT[p.state] || p.state);
+    tr.querySelector(".port-state").className = "port-state state-" + p.state;
+    show("signal", p.signal);
+    show("operator", p.operator);
+    show("port-success", p.success);
+    show("port-failed", p.failed);
     const running = p.state !== "stopped" && p.state !== "unbound";
-    const button = document.createElement("button");
-    button.type = "button";
+    const button = tr.querySelector("button");
     button.className = running ? "port-stop" : "port-start";
     button.textContent = running ? "停止" : "开始";
-    button.addEventListener("click", () => runPort(p.port, !running));
-    actions.appendChild(button);
-    body.appendChild(tr);
+    button.dataset.run = running ? "0" : "1";
   }
 }
 

@@ -1,11 +1,16 @@
-// The API's pieces that need no server: state names, tokens, addresses and the
-// event broadcast.
+// The API's pieces that need no server: state names, tokens, addresses, the
+// event broadcast and finding a local console.
 
 #include "api/ApiServer.h"
 #include "api/EventHub.h"
+#include "api/LocalConsole.h"
 #include "api/QueueRow.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <set>
 #include <thread>
 
@@ -96,6 +101,31 @@ TEST(EventHub, ASlowClientLosesItsOldestEventsWithoutHoldingUpOthers) {
     closer.join();
     EXPECT_TRUE(slow->closed());
     EXPECT_EQ(hub.subscribe(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LocalConsole, IsOfferedOnlyWhenALocalListenerAnswers) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+
+    EXPECT_EQ(Api::localConsoleUrl("127.0.0.1:" + port, false), "http://127.0.0.1:" + port + "/");
+    EXPECT_EQ(Api::localConsoleUrl("0.0.0.0:" + port, true), "https://127.0.0.1:" + port + "/");
+    EXPECT_EQ(Api::localConsoleUrl(port, false), "http://127.0.0.1:" + port + "/");
+    close(fd); // nothing listens there any more
+    EXPECT_EQ(Api::localConsoleUrl("127.0.0.1:" + port, false), std::nullopt);
+    EXPECT_EQ(Api::localConsoleUrl("", false), std::nullopt);
+    EXPECT_EQ(Api::localConsoleUrl("192.0.2.1:8080", false), std::nullopt);
+    EXPECT_EQ(Api::localConsoleUrl("not an address", false), std::nullopt);
 }
 
 } // namespace
