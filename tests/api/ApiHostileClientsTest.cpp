@@ -95,12 +95,14 @@ TEST_F(ApiHostileClientsTest, SlowLorisFloodsAndGarbageGetClearAnswersWhileSendi
     // Raw garbage on the wire: a clear 400, and a header without end too long.
     EXPECT_EQ(rawExchange("BLAH\r\n\r\n").rfind("HTTP/1.1 400", 0), 0u);
     EXPECT_EQ(
-        rawExchange("GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 4", 0),
+        rawExchange("GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nConnection: close\r\n\r\n")
+            .rfind("HTTP/1.1 4", 0),
         0u);
     const std::string lying =
         "POST /api/v1/messages HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
         std::string(kToken) +
-        "\r\nContent-Type: application/json\r\nContent-Length: 99999999999\r\n\r\n{";
+        "\r\nContent-Type: application/json\r\nContent-Length: 99999999999\r\nConnection: "
+        "close\r\n\r\n{";
     EXPECT_EQ(rawExchange(lying).rfind("HTTP/1.1 413", 0), 0u);
 
     loris.join();
