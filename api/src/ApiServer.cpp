@@ -476,37 +476,45 @@ void ApiServer::Impl::runPort(const httplib::Request& req, httplib::Response& re
 void ApiServer::Impl::listReplies(const httplib::Request& req, httplib::Response& res) {
     const auto afterId = numberParam(req, "after_id", 0, 0, 1LL << 62);
     const auto limit = numberParam(req, "limit", kDefaultListLimit, 1, kMaxListLimit);
-    if (!afterId || !limit) {
-        sendError(res, 400, "after_id must be a number >= 0 and limit between 1 and 1000");
+    const auto beforeId = numberParam(req, "before_id", 0, 0, 1LL << 62);
+    if (!afterId || !limit || !beforeId) {
+        sendError(res, 400,
+                  "after_id and before_id must be numbers >= 0 and limit between 1 and 1000");
         return;
     }
+    const std::optional<long long> back =
+        req.has_param("before_id") ? std::optional<long long>(*beforeId) : std::nullopt;
     json items = json::array();
-    for (const ReplyRow& row : store.replies(*afterId, static_cast<int>(*limit)))
+    for (const ReplyRow& row : store.replies(*afterId, back, static_cast<int>(*limit)))
         items.push_back({{"id", row.id},
                          {"from", row.mobile},
                          {"text", row.message},
                          {"received_at", nullIfEmpty(row.receivedAt)},
                          {"sim", nullIfEmpty(row.bandMobile)}});
     const bool full = items.size() == static_cast<std::size_t>(*limit);
-    const json next = full ? items.back()["id"] : json();
+    const json next = full && !back ? items.back()["id"] : json();
     sendJson(res, 200, {{"replies", std::move(items)}, {"next_after_id", next}});
 }
 
 void ApiServer::Impl::listReports(const httplib::Request& req, httplib::Response& res) {
     const auto afterId = numberParam(req, "after_id", 0, 0, 1LL << 62);
     const auto limit = numberParam(req, "limit", kDefaultListLimit, 1, kMaxListLimit);
-    if (!afterId || !limit) {
-        sendError(res, 400, "after_id must be a number >= 0 and limit between 1 and 1000");
+    const auto beforeId = numberParam(req, "before_id", 0, 0, 1LL << 62);
+    if (!afterId || !limit || !beforeId) {
+        sendError(res, 400,
+                  "after_id and before_id must be numbers >= 0 and limit between 1 and 1000");
         return;
     }
+    const std::optional<long long> back =
+        req.has_param("before_id") ? std::optional<long long>(*beforeId) : std::nullopt;
     json items = json::array();
-    for (const ReportRow& row : store.reports(*afterId, static_cast<int>(*limit)))
+    for (const ReportRow& row : store.reports(*afterId, back, static_cast<int>(*limit)))
         items.push_back({{"id", row.id},
                          {"to", row.mobile},
                          {"status", row.status},
                          {"received_at", nullIfEmpty(row.receivedAt)}});
     const bool full = items.size() == static_cast<std::size_t>(*limit);
-    const json next = full ? items.back()["id"] : json();
+    const json next = full && !back ? items.back()["id"] : json();
     sendJson(res, 200, {{"reports", std::move(items)}, {"next_after_id", next}});
 }
 

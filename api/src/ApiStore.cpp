@@ -261,12 +261,22 @@ ChangeResult ApiStore::resendMessage(long long id) {
     return rs.atEnd() ? ChangeResult::NotFound : ChangeResult::Conflict;
 }
 
-std::vector<ReplyRow> ApiStore::replies(long long afterId, int limit) {
+namespace {
+
+// The WHERE and ORDER BY of a keyset page, forward from afterId or back from beforeId.
+std::string pageClause(std::optional<long long> beforeId) {
+    return beforeId ? "WHERE ID < ? ORDER BY ID DESC LIMIT ?" : "WHERE ID > ? ORDER BY ID LIMIT ?";
+}
+
+} // namespace
+
+std::vector<ReplyRow> ApiStore::replies(long long afterId, std::optional<long long> beforeId,
+                                        int limit) {
     Lease db(*this);
     DataMag::CADORecordset rs(*db);
-    rs.open("SELECT ID, Mobile, Message, ReceiveTime, BandMobile FROM ReceiveMsgData "
-            "WHERE ID > ? ORDER BY ID LIMIT ?",
-            {sql(afterId), std::int64_t{limit}});
+    rs.open("SELECT ID, Mobile, Message, ReceiveTime, BandMobile FROM ReceiveMsgData " +
+                pageClause(beforeId),
+            {sql(beforeId.value_or(afterId)), std::int64_t{limit}});
     std::vector<ReplyRow> rows;
     for (; !rs.atEnd(); rs.moveNext())
         rows.push_back({number(rs, "ID"), text(rs, "Mobile"), text(rs, "Message"),
@@ -274,12 +284,12 @@ std::vector<ReplyRow> ApiStore::replies(long long afterId, int limit) {
     return rows;
 }
 
-std::vector<ReportRow> ApiStore::reports(long long afterId, int limit) {
+std::vector<ReportRow> ApiStore::reports(long long afterId, std::optional<long long> beforeId,
+                                         int limit) {
     Lease db(*this);
     DataMag::CADORecordset rs(*db);
-    rs.open("SELECT ID, Mobile, Status, ReceiveTime FROM SmsStatus WHERE ID > ? ORDER BY ID "
-            "LIMIT ?",
-            {sql(afterId), std::int64_t{limit}});
+    rs.open("SELECT ID, Mobile, Status, ReceiveTime FROM SmsStatus " + pageClause(beforeId),
+            {sql(beforeId.value_or(afterId)), std::int64_t{limit}});
     std::vector<ReportRow> rows;
     for (; !rs.atEnd(); rs.moveNext())
         rows.push_back(

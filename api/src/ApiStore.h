@@ -68,8 +68,10 @@ public:
     // Stopped, failed or sent back to waiting.
     ChangeResult resendMessage(long long id);
 
-    std::vector<ReplyRow> replies(long long afterId, int limit);
-    std::vector<ReportRow> reports(long long afterId, int limit);
+    // Up to limit rows with ID > afterId in ID order or, when beforeId is
+    // given, the rows just below it newest first.
+    std::vector<ReplyRow> replies(long long afterId, std::optional<long long> beforeId, int limit);
+    std::vector<ReportRow> reports(long long afterId, std::optional<long long> beforeId, int limit);
     std::vector<PortCounters> ports();
     bool portConfigured(int port);
     // Rows per state name (all five names present).

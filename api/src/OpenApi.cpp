@@ -33,6 +33,8 @@ const std::string& openApiDocument() {
     },
     "parameters": {
       "after_id": {"name": "after_id", "in": "query", "schema": {"type": "integer", "minimum": 0}},
+      "before_id": {"name": "before_id", "in": "query", "description": "instead of after_id: the rows below this ID, newest first",
+                    "schema": {"type": "integer", "minimum": 0}},
       "limit": {"name": "limit", "in": "query", "schema": {"type": "integer", "minimum": 1, "maximum": 1000, "default": 100}},
       "id": {"name": "id", "in": "path", "required": true, "schema": {"type": "integer"}},
       "port": {"name": "port", "in": "path", "required": true, "schema": {"type": "integer"}}
@@ -96,12 +98,14 @@ const std::string& openApiDocument() {
     },
     "/api/v1/replies": {
       "get": {"summary": "Received replies in ID order",
-              "parameters": [{"$ref": "#/components/parameters/after_id"}, {"$ref": "#/components/parameters/limit"}],
+              "parameters": [{"$ref": "#/components/parameters/after_id"}, {"$ref": "#/components/parameters/before_id"},
+                             {"$ref": "#/components/parameters/limit"}],
               "responses": {"200": {"description": "a page"}, "400": {"$ref": "#/components/responses/Error"}}}
     },
     "/api/v1/reports": {
       "get": {"summary": "Delivery reports in ID order",
-              "parameters": [{"$ref": "#/components/parameters/after_id"}, {"$ref": "#/components/parameters/limit"}],
+              "parameters": [{"$ref": "#/components/parameters/after_id"}, {"$ref": "#/components/parameters/before_id"},
+                             {"$ref": "#/components/parameters/limit"}],
               "responses": {"200": {"description": "a page"}, "400": {"$ref": "#/components/responses/Error"}}}
     },
     "/api/v1/events": {

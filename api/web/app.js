@@ -126,16 +126,8 @@ function renderQueue(metricsText) {
 }
 
 async function latest(path, key) {
-  // The newest page: the count tells where the last rows start.
-  const first = await api("GET", path + "?limit=1000");
-  let items = first[key];
-  let next = first.next_after_id;
-  while (next !== null && next !== undefined) {
-    const page = await api("GET", path + "?limit=1000&after_id=" + next);
-    items = items.concat(page[key]).slice(-20);
-    next = page.next_after_id;
-  }
-  return items.slice(-20).reverse();
+  const page = await api("GET", path + "?limit=20&before_id=4611686018427387904");
+  return page[key];
 }
 
 async function refresh() {

@@ -411,6 +411,12 @@ TEST_F(ApiTest, RepliesAndReportsArePagedByIdAndTheirTextsComeBackAsStored) {
     ASSERT_EQ(rest["replies"].size(), 1u);
     EXPECT_EQ(rest["replies"][0]["text"], "<b>third</b>");
     EXPECT_TRUE(rest["next_after_id"].is_null());
+    // The newest first, for a console that shows the latest.
+    const json newest = body(get("/api/v1/replies?limit=2&before_id=4611686018427387904"));
+    ASSERT_EQ(newest["replies"].size(), 2u);
+    EXPECT_EQ(newest["replies"][0]["id"], 3);
+    EXPECT_EQ(newest["replies"][1]["id"], 2);
+    EXPECT_EQ(body(get("/api/v1/replies?before_id=2"))["replies"][0]["id"], 1);
     const json reports = body(get("/api/v1/reports"));
     ASSERT_EQ(reports["reports"].size(), 1u);
     EXPECT_EQ(reports["reports"][0]["status"], "00");
