@@ -1,19 +1,27 @@
 // ostrel-smsd: the modem engine without a window. Loads the configured ports
 // from the database, starts every port, prints one line per engine message to
-// stdout and stops all ports cleanly on SIGINT or SIGTERM.
+// stdout and stops all ports cleanly on SIGINT or SIGTERM. With --http (or
+// the setting HttpListen) it also serves the HTTP API and the web console.
 
 #include "ApplicationCore.h"
 #include "GlobalEvn.h"
+#include "api/ApiServer.h"
 #include "engine/ComportManager.h"
 #include "engine/EngineMessage.h"
 #include "engine/PortEntry.h"
 #include "engine/PortLoader.h"
+#include "facade/SystemSettingOp.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -25,9 +33,14 @@ public:
     void postMessage(Engine::EngineMessage message) override { handle(message); }
     void sendMessage(Engine::EngineMessage message) override { handle(message); }
 
+    // The HTTP API's event stream gets a copy of every message.
+    void setApi(Api::ApiServer* api) { api_.store(api); }
+
 private:
     void handle(const Engine::EngineMessage& message) {
         print(Engine::describeMessage(message));
+        if (Api::ApiServer* api = api_.load())
+            api->onEngineMessage(message);
         Engine::followPortState(message);
         // Every port runs as soon as its worker has taken it.
         if (message.id == Engine::WM_PORT_BOUND && message.entry)
@@ -41,26 +54,65 @@ private:
     }
 
     std::mutex mutex_;
+    std::atomic<Api::ApiServer*> api_{nullptr};
 };
+
+// The API server from --http or the setting HttpListen; null when neither
+// asks for one. A missing ApiToken is created (and said so, without the token).
+std::unique_ptr<Api::ApiServer> startApi(const std::string& listen, const ApplicationCore& core) {
+    auto& settings = SystemSettingOp::getSingleton();
+    const std::string address = listen.empty() ? settings.getItemValue("HttpListen") : listen;
+    if (address.empty())
+        return nullptr;
+    Api::ApiOptions options;
+    if (!Api::parseListenAddress(address, options.host, options.port))
+        throw std::runtime_error("HTTP address " + address + " is not ADDR:PORT");
+    options.token = settings.getItemValue("ApiToken");
+    if (options.token.empty()) {
+        options.token = Api::generateToken();
+        settings.setItemValue("ApiToken", options.token);
+        if (settings.getItemValue("ApiToken") != options.token)
+            throw std::runtime_error("the new API token cannot be stored");
+        std::fprintf(stderr, "ostrel-smsd: created a new API token in the setting ApiToken\n");
+    }
+    options.certFile = settings.getItemValue("HttpsCertFile");
+    options.keyFile = settings.getItemValue("HttpsKeyFile");
+    const GlobalEvn& env = GlobalEvn::getSingleton();
+    options.databasePath = env.getDatabasePath();
+    options.databasePassword = env.getDatabasePassword();
+    options.userId = env.getUserId();
+    options.numbers = core.getMobileToken();
+    auto api = std::make_unique<Api::ApiServer>(std::move(options));
+    api->start();
+    std::fprintf(stderr, "ostrel-smsd: %s on %s port %d\n", api->tls() ? "HTTPS" : "HTTP",
+                 address.c_str(), api->port());
+    return api;
+}
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: ostrel-smsd [--db PATH]\n"
+                 "usage: ostrel-smsd [--db PATH] [--http ADDR:PORT]\n"
                  "Sends the queued messages through every configured port of the database\n"
                  "until SIGINT or SIGTERM.\n"
                  "\n"
-                 "  --db PATH     the database (default: OstrelData.db in the working directory)\n"
-                 "  -h, --help    print these options and exit\n"
-                 "  --version     print the version and exit\n");
+                 "  --db PATH         the database (default: OstrelData.db in the working\n"
+                 "                    directory)\n"
+                 "  --http ADDR:PORT  serve the HTTP API and the web console there (also the\n"
+                 "                    setting HttpListen); ADDR defaults to 127.0.0.1\n"
+                 "  -h, --help        print these options and exit\n"
+                 "  --version         print the version and exit\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string database = GlobalEvn::kDatabaseFileName;
+    std::string listen;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc) {
             database = argv[++i];
+        } else if (std::strcmp(argv[i], "--http") == 0 && i + 1 < argc) {
+            listen = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;
@@ -90,6 +142,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     PrintingSink sink;
+    std::unique_ptr<Api::ApiServer> api;
+    try {
+        api = startApi(listen, core);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ostrel-smsd: %s\n", e.what());
+        return 1;
+    }
+    sink.setApi(api.get());
     core.setMainFrame(&sink);
     const int ports = Engine::loadAndStartPorts(&sink);
     std::fprintf(stderr, "ostrel-smsd: %d port(s) on %s\n", ports,
@@ -98,7 +158,10 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&stopSignals, &received);
     std::fprintf(stderr, "ostrel-smsd: %s, stopping\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    if (api)
+        api->stop(); // before the ports go, so no request reaches a stopped table
     Engine::ComportManager::getSingleton().stopAll();
+    sink.setApi(nullptr);
     core.setMainFrame(nullptr);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "ApplicationCore.h"
+#include "api/LocalConsole.h"
 #include "corekit/Log.h"
 #include "engine/PortEntry.h"
 #include "facade/SystemSettingOp.h"
@@ -295,6 +296,8 @@ void CMainFrame::openSettingPage(const char* settingName, const char* fallback) 
     const QString address = settingValue(settingName, fallback);
     if (address.isEmpty())
         return; // the operator switched the command off
+    if (openLocalConsole())
+        return;
     const QUrl url(address);
     // Only web pages: the setting must not open local files or programs.
     if (!url.isValid() ||
@@ -305,6 +308,12 @@ void CMainFrame::openSettingPage(const char* settingName, const char* fallback) 
     }
     if (!QDesktopServices::openUrl(url))
         Common::logMessage("cannot open " + url.toString().toStdString(), Common::LogLevelWarning);
+}
+
+bool CMainFrame::openLocalConsole() {
+    const auto console = Api::localConsoleUrl(settingValue("HttpListen", "").toStdString(),
+                                              !settingValue("HttpsCertFile", "").isEmpty());
+    return console && QDesktopServices::openUrl(QUrl(QString::fromStdString(*console)));
 }
 
 PageControllerBar* CMainFrame::navigationTree() const {

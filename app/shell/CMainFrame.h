@@ -71,8 +71,11 @@ private:
     void createMenu();
     void createClient(const SheetPageTable& pages);
     QAction* addCommand(QMenu* menu, int id, const QString& text, const QString& prompt);
+    // Opens the web page of the setting, or the web console of a daemon on
+    // this machine when one answers at the setting HttpListen.
     void openSettingPage(const char* settingName, const char* fallback);
     void bindEngineViews();
+    bool openLocalConsole();
     void handleEngineMessage(Engine::EngineMessage& message);
 
     UITHEME theme_;
