@@ -146,7 +146,7 @@ TEST_F(ApiTest, QueuesAThousandNumbersInOneRequestAndTwoPortsSendEachOnceWithAnE
     EXPECT_EQ(message["to"], expected[3]);
     EXPECT_EQ(message["text"], "接口群发");
     EXPECT_EQ(message["state"], "sent");
-    EXPECT_TRUE(message["delivery"].is_null());
+    EXPECT_EQ(message["delivery"], "pending"); // sent, the simulator sends no report here
     EXPECT_EQ(message["send_count"], 1);
     EXPECT_FALSE(message["sent_at"].is_null());
 }
