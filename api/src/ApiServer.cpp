@@ -23,8 +23,21 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace Api {
+
+namespace {
+
+// The machine that drives the ports: every port of this daemon is on it.
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return "localhost";
+    return name;
+}
+
+} // namespace
 
 namespace {
 
@@ -432,14 +445,25 @@ std::string ApiServer::Impl::portState(int port, const Engine::PortEntry* entry)
 json ApiServer::Impl::portJson(const PortCounters& counters) {
     const Engine::ComportManager* manager = Engine::ComportManager::getSingletonPtr();
     const Engine::PortEntry* entry = manager ? manager->findPortEntry(counters.port) : nullptr;
+    // Signal and operator once the port's link has read its modem's health.
+    json signal;
+    json operatorName;
+    if (entry) {
+        const Engine::HealthNotice health = entry->health();
+        if (health.dbm() != 0)
+            signal = health.dbm();
+        if (!health.operatorName.empty())
+            operatorName = health.operatorName;
+    }
     return {{"port", counters.port},
-            {"host", entry ? entry->mobileNo() : counters.mobileNo},
+            {"host", hostName()},
+            {"mobile", entry ? entry->mobileNo() : counters.mobileNo},
             {"state", portState(counters.port, entry)},
             {"speed", entry ? entry->speed.load() : counters.speed},
             {"success", entry ? entry->successCount.load() : counters.success},
             {"failed", entry ? entry->failCount.load() : counters.fail},
-            {"signal", json()},
-            {"operator", json()}};
+            {"signal", signal},
+            {"operator", operatorName}};
 }
 
 void ApiServer::Impl::listPorts(const httplib::Request&, httplib::Response& res) {

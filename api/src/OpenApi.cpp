@@ -25,7 +25,7 @@ const std::string& openApiDocument() {
                     "sent_at": {"type": "string", "nullable": true}}},
       "Port": {"type": "object",
                "properties": {
-                 "port": {"type": "integer"}, "host": {"type": "string", "description": "the SIM's own number"},
+                 "port": {"type": "integer"}, "host": {"type": "string", "description": "the machine that drives the port"}, "mobile": {"type": "string", "description": "the SIM's own number"},
                  "state": {"type": "string"}, "speed": {"type": "integer"},
                  "success": {"type": "integer"}, "failed": {"type": "integer"},
                  "signal": {"type": "integer", "nullable": true},
