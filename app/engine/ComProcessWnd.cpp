@@ -208,7 +208,9 @@ bool ComProcessWnd::initModem() {
 }
 
 ComProcessWnd::SendOutcome ComProcessWnd::submit(DataMag::SmsInfoData& record) {
-    const std::string joined = encodeSubmitPdus(record.Mobile, record.Message, portNumber_);
+    const std::string joined = encodeSubmitPdus(
+        record.Mobile, record.Message, [this] { return nextConcatReference(portNumber_); },
+        submitOptionsFromSettings());
     bool anyAccepted = false;
     for (const std::string& pdu : Common::Utility::splite(joined, ",")) {
         if (pdu.empty())

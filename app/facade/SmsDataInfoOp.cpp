@@ -109,3 +109,19 @@ int SmsDataInfoOp::addSmsDatas(std::size_t count,
     }
     return 1;
 }
+
+int SmsDataInfoOp::getSmsData(const DataMag::SqlCondition& condition, int pageIndex,
+                              std::vector<DataMag::SmsInfoData>& rows) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    return store->getSmsData(condition, kPageSize, pageIndex, rows);
+}
+
+int SmsDataInfoOp::getSmsDataCount(const DataMag::SqlCondition& condition) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    const int count = store->getSmsDataCount(condition);
+    return count < 0 ? 0 : count;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/Singleton.h"
+#include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 
 #include <cstddef>
@@ -35,6 +36,12 @@ public:
     // 1, or 0 when the store cannot be opened.
     int addComportSmsDatas(const std::vector<std::string>& numbers, const std::string& message,
                            int port);
+
+    // One page, and the count, of the rows a condition with bound values
+    // selects (a record filter's condition); 0 when the store is unavailable.
+    int getSmsData(const DataMag::SqlCondition& condition, int pageIndex,
+                   std::vector<DataMag::SmsInfoData>& rows);
+    int getSmsDataCount(const DataMag::SqlCondition& condition);
 
 private:
     // Inserts count rows on one store; rowAt builds the i-th.

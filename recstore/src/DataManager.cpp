@@ -1,5 +1,6 @@
 #include "recstore/DataManager.h"
 
+#include "CampaignSchema.h"
 #include "DatabaseFile.h"
 #include "recstore/ComportDataSerialize.h"
 #include "recstore/PrestoreDataSerialize.h"
@@ -49,6 +50,7 @@ void ensureDatabase(const std::string& databasePath) {
         DatabaseFile::verify(databasePath);
     else
         DatabaseFile::create(databasePath);
+    ensureCampaignSchema(databasePath);
 }
 
 } // namespace DataMag

@@ -27,4 +27,12 @@ std::string PageQuery::count(const std::string& table, const std::string& condit
     return query;
 }
 
+SqlParams PageQuery::pageParams(const SqlParams& params, int pageIndex) {
+    if (pageIndex < 1)
+        return params;
+    SqlParams twice = params;
+    twice.insert(twice.end(), params.begin(), params.end());
+    return twice;
+}
+
 } // namespace DataMag

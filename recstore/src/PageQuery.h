@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recstore/CADODatabase.h"
+
 #include <string>
 
 namespace DataMag {
@@ -12,6 +14,9 @@ public:
     static std::string page(const std::string& table, const std::string& condition, int pageSize,
                             int pageIndex);
     static std::string count(const std::string& table, const std::string& condition);
+    // The values for page()'s placeholders when the condition has params:
+    // past the first page the condition appears twice.
+    static SqlParams pageParams(const SqlParams& params, int pageIndex);
 };
 
 } // namespace DataMag

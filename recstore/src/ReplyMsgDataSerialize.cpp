@@ -13,9 +13,15 @@ constexpr const char* kTable = "ReceiveMsgData";
 
 int ReplyMsgDataSerialize::getReplyMessageData(const std::string& condition, int pageSize,
                                                int pageIndex, std::vector<ReplyMessage>& rows) {
+    return getReplyMessageData(SqlCondition{condition, {}}, pageSize, pageIndex, rows);
+}
+
+int ReplyMsgDataSerialize::getReplyMessageData(const SqlCondition& condition, int pageSize,
+                                               int pageIndex, std::vector<ReplyMessage>& rows) {
     if (!connected())
         return 0;
-    appendRows(db(), PageQuery::page(kTable, condition, pageSize, pageIndex), {}, rows,
+    appendRows(db(), PageQuery::page(kTable, condition.where, pageSize, pageIndex),
+               PageQuery::pageParams(condition.params, pageIndex), rows,
                [this](CADORecordset& rs, ReplyMessage& row) { parseData(rs, row); });
     return 1;
 }
@@ -30,9 +36,13 @@ int ReplyMsgDataSerialize::addReplyMessageData(const ReplyMessage& row) {
 }
 
 int ReplyMsgDataSerialize::getReplyMessageDataCount(const std::string& condition) {
+    return getReplyMessageDataCount(SqlCondition{condition, {}});
+}
+
+int ReplyMsgDataSerialize::getReplyMessageDataCount(const SqlCondition& condition) {
     if (!connected())
         return -1;
-    return readCount(db(), PageQuery::count(kTable, condition));
+    return readCount(db(), PageQuery::count(kTable, condition.where), condition.params);
 }
 
 int ReplyMsgDataSerialize::deleteReplyMessageData(const std::string& condition) {

@@ -39,9 +39,15 @@ SqlParams insertParams(const SmsInfoData& row) {
 
 int SmsDataSerialize::getSmsData(const std::string& condition, int pageSize, int pageIndex,
                                  std::vector<SmsInfoData>& rows) {
+    return getSmsData(SqlCondition{condition, {}}, pageSize, pageIndex, rows);
+}
+
+int SmsDataSerialize::getSmsData(const SqlCondition& condition, int pageSize, int pageIndex,
+                                 std::vector<SmsInfoData>& rows) {
     if (!connected())
         return 0;
-    appendRows(db(), PageQuery::page(kTable, condition, pageSize, pageIndex), {}, rows,
+    appendRows(db(), PageQuery::page(kTable, condition.where, pageSize, pageIndex),
+               PageQuery::pageParams(condition.params, pageIndex), rows,
                [this](CADORecordset& rs, SmsInfoData& row) { parseData(rs, row); });
     return 1;
 }
@@ -74,9 +80,13 @@ int SmsDataSerialize::addSmsDatas(const std::vector<SmsInfoData>& rows) {
 }
 
 int SmsDataSerialize::getSmsDataCount(const std::string& condition) {
+    return getSmsDataCount(SqlCondition{condition, {}});
+}
+
+int SmsDataSerialize::getSmsDataCount(const SqlCondition& condition) {
     if (!connected())
         return -1;
-    return readCount(db(), PageQuery::count(kTable, condition));
+    return readCount(db(), PageQuery::count(kTable, condition.where), condition.params);
 }
 
 int SmsDataSerialize::updateSmsDataStatus(std::int32_t id, int dataType, bool markSent) {

@@ -13,9 +13,15 @@ constexpr const char* kTable = "SmsStatus";
 
 int SmsStatusSerialize::getSmsStatusData(const std::string& condition, int pageSize, int pageIndex,
                                          std::vector<SmsStatus>& rows) {
+    return getSmsStatusData(SqlCondition{condition, {}}, pageSize, pageIndex, rows);
+}
+
+int SmsStatusSerialize::getSmsStatusData(const SqlCondition& condition, int pageSize, int pageIndex,
+                                         std::vector<SmsStatus>& rows) {
     if (!connected())
         return 0;
-    appendRows(db(), PageQuery::page(kTable, condition, pageSize, pageIndex), {}, rows,
+    appendRows(db(), PageQuery::page(kTable, condition.where, pageSize, pageIndex),
+               PageQuery::pageParams(condition.params, pageIndex), rows,
                [this](CADORecordset& rs, SmsStatus& row) { parseData(rs, row); });
     return 1;
 }
@@ -29,9 +35,13 @@ int SmsStatusSerialize::addSmsStatusData(const SmsStatus& row) {
 }
 
 int SmsStatusSerialize::getSmsStatusDataCount(const std::string& condition) {
+    return getSmsStatusDataCount(SqlCondition{condition, {}});
+}
+
+int SmsStatusSerialize::getSmsStatusDataCount(const SqlCondition& condition) {
     if (!connected())
         return -1;
-    return readCount(db(), PageQuery::count(kTable, condition));
+    return readCount(db(), PageQuery::count(kTable, condition.where), condition.params);
 }
 
 int SmsStatusSerialize::deleteSmsStatusData(const std::string& condition) {
