@@ -28,5 +28,6 @@ enum SheetPageId : int {
     PAGE_LIVE_STATUS = 9,
     PAGE_LIVE_REPLIES = 10,
     PAGE_WEBSITE = 11,
-    PAGE_COUNT = 12,
+    PAGE_STATISTICS = 12,
+    PAGE_COUNT = 13,
 };

@@ -2,7 +2,8 @@
 // 1,000,000 messages (default; the first argument sets the count):
 //   1. filtered page load and count (number part; state and port; a date
 //      range), target 50 ms each with the indexes;
-//   2. CSV export of every row against the sqlite3 tool's ".mode csv" of the
+//   2. statistics over the queue and 100,000 replies (target under 1 s);
+//   3. CSV export of every row against the sqlite3 tool's ".mode csv" of the
 //      same query (target at most 2x), the export's peak memory (target under
 //      50 MB, measured in a child process that does only the export), and a
 //      round trip of the file through python3's csv reader.
@@ -12,6 +13,7 @@
 #include "recstore/CsvExport.h"
 #include "recstore/DataManager.h"
 #include "recstore/DataSerialize.h"
+#include "recstore/MessageStatistics.h"
 #include "recstore/RecordFilter.h"
 #include "recstore/SmsDataSerialize.h"
 
@@ -146,6 +148,27 @@ int main(int argc, char** argv) {
             std::printf("filter %-15s count %7d: count %7.1f ms, page 4 %7.1f ms (limit 50)\n",
                         c.name, count, countMs, pageMs);
         }
+    }
+
+    {
+        // Statistics over the whole queue (half of it sent or failed) and
+        // 100,000 replies.
+        CADODatabase fillDb;
+        fillDb.open(buildConnectionString(db, ""));
+        fillDb.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                       "99999) INSERT INTO ReceiveMsgData (Mobile, Message, ReceiveTime) "
+                       "SELECT printf('138%08d', i), 'TD', datetime('2026-01-01', '+' || (i % 30) "
+                       "|| ' days') FROM n");
+        const std::vector<CarrierPrefixes> carriers{
+            {"移动", {"134", "135", "136", "137", "138", "139"}},
+            {"联通", {"130", "131", "132"}},
+            {"电信", {"133", "153", "189"}}};
+        MessageStatistics stats;
+        const double ms = medianMs(3, [&] { stats = computeStatistics(db, carriers); });
+        std::printf("statistics over %ld messages: %.0f ms (limit 1000); %zu days, %zu hours, "
+                    "%zu ports, %zu carriers\n",
+                    rows, ms, stats.byDay.size(), stats.byHour.size(), stats.byPort.size(),
+                    stats.byCarrier.size());
     }
 
     const std::string ours = (folder / "ours.csv").string();

@@ -12,6 +12,12 @@ namespace {
 constexpr const char* kCampaignSchema[] = {
     "CREATE INDEX IF NOT EXISTS PreStoreData_Mobile ON PreStoreData (Mobile)",
     "CREATE INDEX IF NOT EXISTS SmsQueueData_SendTime ON SmsQueueData (SendTime)",
+    // The statistics group by state and hour, and by state and number prefix,
+    // in the order of these indexes (by state and port: SmsQueueData_DataType_ComPort).
+    "CREATE INDEX IF NOT EXISTS SmsQueueData_OutcomeHour ON SmsQueueData "
+    "(DataType, substr(SendTime, 1, 13))",
+    "CREATE INDEX IF NOT EXISTS SmsQueueData_OutcomePrefix ON SmsQueueData "
+    "(DataType, substr(Mobile, 1, 3))",
     "CREATE INDEX IF NOT EXISTS SmsQueueData_ReceiveTime ON SmsQueueData (ReceiveTime)",
     "CREATE INDEX IF NOT EXISTS SmsQueueData_ComPort ON SmsQueueData (ComPort)",
     "CREATE INDEX IF NOT EXISTS ReceiveMsgData_ReceiveTime ON ReceiveMsgData (ReceiveTime)",

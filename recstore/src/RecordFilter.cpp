@@ -33,7 +33,12 @@ SqlCondition buildFilterCondition(const RecordFilter& filter, const FilterColumn
         terms.push_back(std::string(column) + op + "?");
         condition.params.push_back(std::move(value));
     };
-    like(columns.number, filter.number);
+    // A number part has no case to fold: instr matches it literally and
+    // scans faster than LIKE.
+    if (columns.number != nullptr && !filter.number.empty()) {
+        terms.push_back(std::string("instr(") + columns.number + ", ?) > 0");
+        condition.params.emplace_back(filter.number);
+    }
     like(columns.text, filter.text);
     if (filter.from)
         compare(columns.time, " >= ", *filter.from);

@@ -155,9 +155,14 @@ TEST(RecordFilterSql, CriteriaOfMissingColumnsAreLeftOut) {
     filter.text = "x";
     filter.port = 3;
     const SqlCondition c = buildFilterCondition(filter, kPrestoreFilterColumns);
-    EXPECT_EQ(c.where, "Mobile LIKE ? ESCAPE '\\'");
+    EXPECT_EQ(c.where, "instr(Mobile, ?) > 0");
     ASSERT_EQ(c.params.size(), 1u);
-    EXPECT_EQ(std::get<std::string>(c.params[0]), "%5\\%%");
+    EXPECT_EQ(std::get<std::string>(c.params[0]), "5%");
+    filter.number.clear();
+    const SqlCondition text = buildFilterCondition(filter, kReplyFilterColumns);
+    EXPECT_EQ(text.where, "Message LIKE ? ESCAPE '\\'");
+    EXPECT_EQ(std::get<std::string>(text.params[0]), "%x%");
+    EXPECT_EQ(escapeLike("5%_\\"), "5\\%\\_\\\\");
     EXPECT_EQ(buildFilterCondition(RecordFilter{}, kQueueFilterColumns).where, "");
 }
 

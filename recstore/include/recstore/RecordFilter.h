@@ -10,7 +10,8 @@
 namespace DataMag {
 
 // What a user searches a record list for. Empty texts and unset values do not
-// restrict; the texts match anywhere in their column, taken literally.
+// restrict; the texts match anywhere in their column, taken literally (the
+// text ignoring ASCII case).
 struct RecordFilter {
     std::string number;                    // part of the phone number
     std::string text;                      // part of the message or status text
