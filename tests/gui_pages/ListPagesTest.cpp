@@ -356,7 +356,9 @@ private slots:
         ShownPage<SmsSendQueuePage> queue;
         // inner rectangle (8, 8) - (892, 632)
         QCOMPARE(queue->groupBox()->geometry(), QRect(8, 8, 884, 624));
-        QCOMPARE(queue->list()->geometry(), QRect(26, 26, 848, 474));
+        // The search row sits at the list's top and the list below it.
+        QCOMPARE(queue->filterBar()->geometry(), QRect(26, 26, 848, 28));
+        QCOMPARE(queue->list()->geometry(), QRect(26, 60, 848, 440));
         QCOMPARE(queue->button(RecordListPage::IdPrevious)->geometry(), QRect(100, 512, 100, 28));
         QCOMPARE(queue->button(RecordListPage::IdNext)->geometry(), QRect(230, 512, 100, 28));
         QCOMPARE(queue->selector()->geometry(), QRect(360, 512, 280, 28));
