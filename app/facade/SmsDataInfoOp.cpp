@@ -82,6 +82,15 @@ int SmsDataInfoOp::addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>&
     });
 }
 
+int SmsDataInfoOp::addTemplateSmsDatas(const MessageTemplate::FieldTable& table,
+                                       const std::string& text) {
+    const std::string userId = environmentUserId();
+    return addSmsDatas(table.rows.size(), [&](std::size_t i) {
+        const auto& row = table.rows[i];
+        return waitingMessage(row.values[0], MessageTemplate::fill(text, table, row), userId, 0);
+    });
+}
+
 int SmsDataInfoOp::addComportSmsDatas(const std::vector<std::string>& numbers,
                                       const std::string& message, int port) {
     return addSmsDatas(numbers.size(), [&](std::size_t i) {

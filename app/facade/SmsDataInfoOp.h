@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/Singleton.h"
+#include "facade/MessageTemplate.h"
 #include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 
@@ -32,6 +33,11 @@ public:
     // environment's user id. 1, or 0 when the store cannot be opened.
     int addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>& numbers,
                             const std::string& message);
+    // Queues one waiting message per row of table for any port, with the
+    // text's fields filled from the row (MessageTemplate::fill); sender = the
+    // environment's user id. Rows go in batches, one transaction each.
+    // 1, or 0 when the store cannot be opened.
+    int addTemplateSmsDatas(const MessageTemplate::FieldTable& table, const std::string& text);
     // Queues test messages that only the given port may send, sender "Admin".
     // 1, or 0 when the store cannot be opened.
     int addComportSmsDatas(const std::vector<std::string>& numbers, const std::string& message,
