@@ -1,6 +1,7 @@
 #include "pages/PrestoreDataPage.h"
 
 #include "facade/PrestoreDataOp.h"
+#include "pages/TemplateSendDlg.h"
 #include "shell/DatabaseCall.h"
 #include "skinkit/CTGroupBox.h"
 #include "skinkit/CTransparentStatic.h"
@@ -43,7 +44,8 @@ PrestoreDataPage::PrestoreDataPage(bool active)
                       {IdRefresh, QStringLiteral("刷新数据")},
                       {IdDelete, QStringLiteral("删除所选")},
                       {IdSendChecked, QStringLiteral("发送所选")},
-                      {IdSendAll, QStringLiteral("发送全部")}}) {
+                      {IdSendAll, QStringLiteral("发送全部")},
+                      {IdTemplateSend, tr("模板发送")}}) {
     label_ = new CTransparentStatic(QStringLiteral("输入内容："), this);
     message_ = new QPlainTextEdit(this);
     message_->setObjectName(QStringLiteral("message"));
@@ -56,6 +58,12 @@ PrestoreDataPage::PrestoreDataPage(bool active)
     connect(button(IdDelete), &QPushButton::clicked, this, [this] { deleteCheckedNumbers(); });
     connect(button(IdSendChecked), &QPushButton::clicked, this, [this] { sendToCheckedNumbers(); });
     connect(button(IdSendAll), &QPushButton::clicked, this, [this] { sendToAllNumbers(); });
+    connect(button(IdTemplateSend), &QPushButton::clicked, this, [this] { openTemplateSend(); });
+}
+
+void PrestoreDataPage::openTemplateSend() {
+    TemplateSendDlg dialog(this);
+    dialog.exec();
 }
 
 PagerRow PrestoreDataPage::toRow(const DataMag::PrestoreData& record) {
