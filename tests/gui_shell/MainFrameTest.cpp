@@ -220,6 +220,7 @@ void MainFrameTest::menuHasItsPopupsItemsAndPrompts() {
         {"短信导入", "粘贴或手动输入", ID_INPUT_NUMBERS, "手工录入"},
         {"系统设置", "检测端口", ID_DETECT_PORTS, "检测端口号"},
         {"系统设置", "号码规则", ID_NUMBER_RULES, "号码规则"},
+        {"系统设置", "发送设置", ID_SEND_SETTINGS, "短信编码与有效期"},
         {"Ostrel短信网", "关于我们", ID_APP_ABOUT,
          "Display program information, version number and copyright"},
     };
