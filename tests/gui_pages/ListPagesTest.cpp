@@ -367,7 +367,8 @@ private slots:
         QCOMPARE(queue->button(SmsSendQueuePage::IdAction)->geometry(), QRect(360, 560, 100, 28));
 
         ShownPage<PrestoreDataPage> prestorePage;
-        QCOMPARE(prestorePage->list()->geometry(), QRect(26, 26, 848, 424));
+        QCOMPARE(prestorePage->filterBar()->geometry(), QRect(26, 26, 848, 28));
+        QCOMPARE(prestorePage->list()->geometry(), QRect(26, 60, 848, 390));
         QCOMPARE(prestorePage->messageLabel()->geometry(), QRect(26, 452, 200, 15));
         QCOMPARE(prestorePage->messageBox()->geometry(), QRect(26, 467, 848, 50));
         QCOMPARE(prestorePage->selector()->geometry(), QRect(360, 542, 280, 28));

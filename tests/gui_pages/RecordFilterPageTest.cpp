@@ -1,4 +1,5 @@
 #include "PagesTestSupport.h"
+#include "pages/PrestoreDataPage.h"
 #include "pages/SmsReplyMsgPage.h"
 #include "pages/SmsSendQueuePage.h"
 #include "skinkit/MessageBox.h"
@@ -107,6 +108,19 @@ private slots:
              at = csv.find("\r\n", at + 2))
             ++lines;
         QCOMPARE(lines, std::size_t{3}); // header and two rows
+    }
+
+    void prestorePageSearchesByNumberOnly() {
+        PrestoreDataOp::getSingleton().addPrestoreDatas(numbers(300));
+        QWidget host;
+        PrestoreDataPage page(false);
+        QVERIFY(page.createPage(&host) != nullptr);
+        QCOMPARE(page.selector()->count(), 2);
+        QVERIFY(page.filterBar()->textBox()->isHidden());
+        page.filterBar()->numberBox()->setText(QStringLiteral("1381000029"));
+        page.filterBar()->searchButton()->click();
+        QCOMPARE(page.list()->rowCount(), 10); // 13810000290 .. 13810000299
+        QCOMPARE(page.selector()->count(), 1);
     }
 
     void replyPageSearchesNumberTextAndDatesWithoutPort() {
