@@ -254,7 +254,9 @@ bool ComProcessWnd::initModem() {
 }
 
 ComProcessWnd::SendResult ComProcessWnd::submit(DataMag::SmsInfoData& record) {
-    const std::string joined = encodeSubmitPdus(record.Mobile, record.Message, portNumber_);
+    const std::string joined = encodeSubmitPdus(
+        record.Mobile, record.Message, [this] { return nextConcatReference(portNumber_); },
+        submitOptionsFromSettings());
     std::vector<std::string> parts;
     for (std::string& pdu : Common::Utility::splite(joined, ","))
         if (!pdu.empty())

@@ -41,6 +41,17 @@ void PrestoreDataOp::addPrestoreDatas(const std::vector<std::string>& numbers) {
     store->addPrestoreDatas(rows);
 }
 
+int PrestoreDataOp::addNewPrestoreDatas(const std::vector<std::string>& numbers) {
+    ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    std::vector<DataMag::PrestoreData> rows(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        rows[i].Mobile = numbers[i];
+    const int stored = store->addNewPrestoreDatas(rows);
+    return stored < 0 ? 0 : static_cast<int>(numbers.size()) - stored;
+}
+
 void PrestoreDataOp::addPrestoreData(const std::string& number) {
     ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
     if (!store)
@@ -97,4 +108,20 @@ std::string PrestoreDataOp::buildReadAllCondition(const std::vector<DataMag::Pre
         rows.begin(), rows.end(),
         [](const DataMag::PrestoreData& a, const DataMag::PrestoreData& b) { return a.ID < b.ID; });
     return "ID <= " + std::to_string(newest->ID);
+}
+
+int PrestoreDataOp::getPrestoreData(const DataMag::SqlCondition& condition, int pageIndex,
+                                    std::vector<DataMag::PrestoreData>& rows) {
+    ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    return store->getPrestoreData(condition, kPageSize, pageIndex, rows);
+}
+
+int PrestoreDataOp::getPrestoreDataCount(const DataMag::SqlCondition& condition) {
+    ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    const int count = store->getPrestoreDataCount(condition);
+    return count < 0 ? 0 : count;
 }

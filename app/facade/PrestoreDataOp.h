@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/Singleton.h"
+#include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 
 #include <string>
@@ -17,6 +18,9 @@ public:
     // Stores the numbers in one batch on one connection.
     void addPrestoreDatas(const std::vector<std::string>& numbers);
     void addPrestoreData(const std::string& number);
+    // Stores the numbers not stored yet, in one batch; the number of those
+    // left out as already stored (or repeated in numbers).
+    int addNewPrestoreDatas(const std::vector<std::string>& numbers);
     // The count, 0 when the store is unavailable.
     int getPrestoreDataCount();
     // Deletes the row with that ID; the store's result, 0 when unavailable.
@@ -34,6 +38,12 @@ public:
     // After reading every row: "ID <= " the largest ID read, so that the delete
     // spares numbers added since the read. Empty when no row was read.
     static std::string buildReadAllCondition(const std::vector<DataMag::PrestoreData>& rows);
+
+    // One page, and the count, of the rows a condition with bound values
+    // selects (a record filter's condition); 0 when the store is unavailable.
+    int getPrestoreData(const DataMag::SqlCondition& condition, int pageIndex,
+                        std::vector<DataMag::PrestoreData>& rows);
+    int getPrestoreDataCount(const DataMag::SqlCondition& condition);
 
 private:
     const std::string databasePath_;

@@ -19,3 +19,19 @@ int ReplyMessageOp::getReplyMessageDataCount() {
         return 0;
     return store->getReplyMessageDataCount("");
 }
+
+int ReplyMessageOp::getReplyMessageData(const DataMag::SqlCondition& condition, int pageIndex,
+                                        std::vector<DataMag::ReplyMessage>& rows) {
+    ScopedStore<DataMag::ReplyMsgDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    return store->getReplyMessageData(condition, kPageSize, pageIndex, rows);
+}
+
+int ReplyMessageOp::getReplyMessageDataCount(const DataMag::SqlCondition& condition) {
+    ScopedStore<DataMag::ReplyMsgDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    const int count = store->getReplyMessageDataCount(condition);
+    return count < 0 ? 0 : count;
+}

@@ -126,6 +126,15 @@ int SmsDataInfoOp::addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>&
     });
 }
 
+int SmsDataInfoOp::addTemplateSmsDatas(const MessageTemplate::FieldTable& table,
+                                       const std::string& text) {
+    const std::string userId = environmentUserId();
+    return addSmsDatas(table.rows.size(), [&](std::size_t i) {
+        const auto& row = table.rows[i];
+        return waitingMessage(row.values[0], MessageTemplate::fill(text, table, row), userId, 0);
+    });
+}
+
 int SmsDataInfoOp::addComportSmsDatas(const std::vector<std::string>& numbers,
                                       const std::string& message, int port) {
     return addSmsDatas(numbers.size(), [&](std::size_t i) {
@@ -154,4 +163,20 @@ int SmsDataInfoOp::addSmsDatas(std::size_t count,
         store->addSmsDatas(chunk);
     }
     return 1;
+}
+
+int SmsDataInfoOp::getSmsData(const DataMag::SqlCondition& condition, int pageIndex,
+                              std::vector<DataMag::SmsInfoData>& rows) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    return store->getSmsData(condition, kPageSize, pageIndex, rows);
+}
+
+int SmsDataInfoOp::getSmsDataCount(const DataMag::SqlCondition& condition) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    const int count = store->getSmsDataCount(condition);
+    return count < 0 ? 0 : count;
 }

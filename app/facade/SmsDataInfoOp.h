@@ -1,6 +1,8 @@
 #pragma once
 
 #include "corekit/Singleton.h"
+#include "facade/MessageTemplate.h"
+#include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 #include "recstore/SmsDataSerialize.h"
 
@@ -54,11 +56,22 @@ public:
     // environment's user id. 1, or 0 when the store cannot be opened.
     int addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>& numbers,
                             const std::string& message);
+    // Queues one waiting message per row of table for any port, with the
+    // text's fields filled from the row (MessageTemplate::fill); sender = the
+    // environment's user id. Rows go in batches, one transaction each.
+    // 1, or 0 when the store cannot be opened.
+    int addTemplateSmsDatas(const MessageTemplate::FieldTable& table, const std::string& text);
     // Queues test messages that only the given port may send, sender "Admin",
     // with Priority 1 so they go before the bulk.
     // 1, or 0 when the store cannot be opened.
     int addComportSmsDatas(const std::vector<std::string>& numbers, const std::string& message,
                            int port);
+
+    // One page, and the count, of the rows a condition with bound values
+    // selects (a record filter's condition); 0 when the store is unavailable.
+    int getSmsData(const DataMag::SqlCondition& condition, int pageIndex,
+                   std::vector<DataMag::SmsInfoData>& rows);
+    int getSmsDataCount(const DataMag::SqlCondition& condition);
 
 private:
     // Inserts count rows on one store; rowAt builds the i-th.

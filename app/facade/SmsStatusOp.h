@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/Singleton.h"
+#include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 
 #include <string>
@@ -18,6 +19,12 @@ public:
                          std::vector<DataMag::SmsStatus>& rows);
     // All rows; 0 when the store is unavailable.
     int getSmsStatusDataCount();
+
+    // One page, and the count, of the rows a condition with bound values
+    // selects (a record filter's condition); 0 when the store is unavailable.
+    int getSmsStatusData(const DataMag::SqlCondition& condition, int pageIndex,
+                         std::vector<DataMag::SmsStatus>& rows);
+    int getSmsStatusDataCount(const DataMag::SqlCondition& condition);
 
 private:
     const std::string databasePath_;

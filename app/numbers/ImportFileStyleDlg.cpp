@@ -8,6 +8,7 @@
 #include "skinkit/MessageBox.h"
 #include "skinkit/OstrelTransparentCheckButton.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +39,11 @@ ImportFileStyleDlg::ImportFileStyleDlg(const Mp::MobileToken* token, QWidget* pa
     browse_->setGeometry(DialogUnits::rect(254, 49, 22, 16));
     browse_->setAutoDefault(false);
 
+    dropKnown_ = new QCheckBox(tr("去掉号码库中已有的号码"), this);
+    dropKnown_->setObjectName(QStringLiteral("dropKnown"));
+    dropKnown_->setGeometry(DialogUnits::rect(35, 86, 200, 12));
+    dropKnown_->setChecked(true);
+
     lineFormat_ = new OstrelTransparentCheckButton(QStringLiteral("每行一个号码"), this);
     lineFormat_->setGeometry(DialogUnits::rect(55, 121, 71, 17));
     freeText_ = new OstrelTransparentCheckButton(QStringLiteral("杂乱无章的号码"), this);
@@ -61,6 +67,12 @@ ImportFileStyleDlg::~ImportFileStyleDlg() = default;
 
 QString ImportFileStyleDlg::resultText(int count) {
     return QStringLiteral("导入%1个号码").arg(count);
+}
+
+QString ImportFileStyleDlg::resultText(int count, int duplicates) {
+    if (duplicates <= 0)
+        return resultText(count);
+    return resultText(count) + QStringLiteral("，去掉已有号码%1个").arg(duplicates);
 }
 
 bool ImportFileStyleDlg::onInitDialog() {
@@ -104,11 +116,12 @@ void ImportFileStyleDlg::importChosenFile() {
     chosenPath_ = path_->text().toStdString();
     const NumberFileFormat format = chosenFormat();
     const std::string path = chosenPath_;
-    const NumberImporter importer(token_);
+    NumberImporter importer(token_);
+    importer.setDropKnownNumbers(dropKnown_->isChecked());
 
     for (QWidget* control : {static_cast<QWidget*>(path_), static_cast<QWidget*>(browse_),
                              static_cast<QWidget*>(lineFormat_), static_cast<QWidget*>(freeText_),
-                             static_cast<QWidget*>(ok_)})
+                             static_cast<QWidget*>(ok_), static_cast<QWidget*>(dropKnown_)})
         control->setEnabled(false);
     const auto result =
         runner_->run([&importer, path, format](const NumberFileReader::Progress& progress,
@@ -118,5 +131,6 @@ void ImportFileStyleDlg::importChosenFile() {
 
     closing_ = true;
     BaseSkinDialog::accept();
-    MessageBox::information(parentWidget(), resultText(result.count));
+    MessageBox::information(parentWidget(),
+                            resultText(result.count - result.duplicates, result.duplicates));
 }

@@ -10,6 +10,7 @@
 class CTGroupBox;
 class ImportProgressRunner;
 class OstrelTransparentCheckButton;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
@@ -42,6 +43,8 @@ public:
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     // "导入%d个号码".
     static QString resultText(int count);
+    // The same with the numbers left out as already pre-stored, when any.
+    static QString resultText(int count, int duplicates);
 
     void chooseFile();
     // Imports the file named in the path box, closes and shows the count.
@@ -52,6 +55,8 @@ public:
     OstrelTransparentCheckButton* lineFormatButton() const { return lineFormat_; }
     OstrelTransparentCheckButton* freeTextButton() const { return freeText_; }
     QPushButton* okButton() const { return ok_; }
+    // Checked (the default): numbers already pre-stored are left out.
+    QCheckBox* dropKnownBox() const { return dropKnown_; }
     ImportProgressRunner& runner() const { return *runner_; }
 
 public slots:
@@ -74,6 +79,7 @@ private:
     OstrelTransparentCheckButton* lineFormat_ = nullptr;
     OstrelTransparentCheckButton* freeText_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QCheckBox* dropKnown_ = nullptr;
     QPushButton* cancel_ = nullptr;
     ImportProgressRunner* runner_ = nullptr;
     bool closing_ = false;

@@ -3,6 +3,7 @@
 #include "numbers/ImportFileStyleDlg.h"
 #include "numbers/InputMobileNumberDlg.h"
 #include "numbers/SettingMobileHeaderDlg.h"
+#include "pages/SendSettingsDlg.h"
 #include "shell/CMainFrame.h"
 #include "shell/ShellCommands.h"
 
@@ -18,6 +19,10 @@ void NumberCommands::install(CMainFrame& frame) {
     });
     frame.setCommandHandler(ID_NUMBER_RULES, [owner] {
         SettingMobileHeaderDlg dialog(owner);
+        dialog.exec();
+    });
+    frame.setCommandHandler(ID_SEND_SETTINGS, [owner] {
+        SendSettingsDlg dialog(owner);
         dialog.exec();
     });
 }

@@ -27,6 +27,7 @@ public:
         int count = 0;          // numbers found and handed on
         bool cancelled = false; // stopped before the end of the stream
         bool failed = false;    // reading (or storing) failed before the end
+        int duplicates = 0;     // of count, numbers left out as already pre-stored
     };
 
     static constexpr std::size_t kBlockSize = 64 * 1024;

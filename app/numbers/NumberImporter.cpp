@@ -57,14 +57,18 @@ NumberImporter::Result NumberImporter::importStream(std::istream& in, NumberFile
                                                     std::stop_token stop) const {
     PrestoreDataOp* store = PrestoreDataOp::getSingletonPtr();
     int stored = 0;
-    const auto sink = [store, &stored](std::vector<std::string>& numbers) {
-        if (store != nullptr)
+    int duplicates = 0;
+    const auto sink = [this, store, &stored, &duplicates](std::vector<std::string>& numbers) {
+        if (store != nullptr && dropKnown_)
+            duplicates += store->addNewPrestoreDatas(numbers);
+        else if (store != nullptr)
             store->addPrestoreDatas(numbers);
         stored += static_cast<int>(numbers.size());
     };
     NumberFileReader reader(token_, format);
     try {
         Result result = reader.read(in, sink, progress, stop);
+        result.duplicates = duplicates;
         if (result.failed)
             Common::logMessage("import: reading " + what + " failed after " +
                                    std::to_string(result.count) + " numbers",
@@ -78,6 +82,7 @@ NumberImporter::Result NumberImporter::importStream(std::istream& in, NumberFile
                            Common::LogLevelError);
         Result result;
         result.count = stored;
+        result.duplicates = duplicates;
         result.failed = true;
         return result;
     }

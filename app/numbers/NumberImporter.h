@@ -22,6 +22,10 @@ public:
 
     explicit NumberImporter(const Mp::MobileToken& token);
 
+    // With dropping on (the default) numbers already pre-stored, or repeated
+    // in the input, are left out and counted in Result::duplicates.
+    void setDropKnownNumbers(bool drop) { dropKnown_ = drop; }
+
     // Safe to run on a worker thread: it touches only the recogniser (read
     // only) and its own store connections.
     Result importFile(const std::string& path, NumberFileFormat format,
@@ -35,4 +39,5 @@ private:
                         const Progress& progress, std::stop_token stop) const;
 
     const Mp::MobileToken& token_;
+    bool dropKnown_ = true;
 };

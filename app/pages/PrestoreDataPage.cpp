@@ -1,6 +1,7 @@
 #include "pages/PrestoreDataPage.h"
 
 #include "facade/PrestoreDataOp.h"
+#include "pages/TemplateSendDlg.h"
 #include "shell/DatabaseCall.h"
 #include "skinkit/CTGroupBox.h"
 #include "skinkit/CTransparentStatic.h"
@@ -34,6 +35,32 @@ RecordListPage::Source prestoreSource() {
     return source;
 }
 
+RecordListPage::FilterSetup prestoreFilter() {
+    RecordListPage::FilterSetup setup;
+    setup.queries.columns = DataMag::kPrestoreFilterColumns;
+    setup.fields = {false, false, false}; // the number is all a pre-stored row has
+    setup.queries.count = [](const DataMag::SqlCondition& condition) {
+        int count = 0;
+        if (PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr())
+            callDatabase("counting pre-stored numbers",
+                         [&] { count = op->getPrestoreDataCount(condition); });
+        return count;
+    };
+    setup.queries.page = makeFilteredPageQuery<DataMag::PrestoreData>(
+        [](const DataMag::SqlCondition& condition, int page,
+           std::vector<DataMag::PrestoreData>& rows) {
+            int result = 0;
+            if (PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr())
+                callDatabase("reading pre-stored numbers",
+                             [&] { result = op->getPrestoreData(condition, page, rows); });
+            return result;
+        },
+        &PrestoreDataPage::toRow);
+    setup.exportRequest.table = "PreStoreData";
+    setup.exportRequest.columns = {{"手机号码", "Mobile"}};
+    return setup;
+}
+
 } // namespace
 
 PrestoreDataPage::PrestoreDataPage(bool active)
@@ -43,7 +70,8 @@ PrestoreDataPage::PrestoreDataPage(bool active)
                       {IdRefresh, QStringLiteral("刷新数据")},
                       {IdDelete, QStringLiteral("删除所选")},
                       {IdSendChecked, QStringLiteral("发送所选")},
-                      {IdSendAll, QStringLiteral("发送全部")}}) {
+                      {IdSendAll, QStringLiteral("发送全部")},
+                      {IdTemplateSend, tr("模板发送")}}) {
     label_ = new CTransparentStatic(QStringLiteral("输入内容："), this);
     message_ = new QPlainTextEdit(this);
     message_->setObjectName(QStringLiteral("message"));
@@ -56,6 +84,13 @@ PrestoreDataPage::PrestoreDataPage(bool active)
     connect(button(IdDelete), &QPushButton::clicked, this, [this] { deleteCheckedNumbers(); });
     connect(button(IdSendChecked), &QPushButton::clicked, this, [this] { sendToCheckedNumbers(); });
     connect(button(IdSendAll), &QPushButton::clicked, this, [this] { sendToAllNumbers(); });
+    connect(button(IdTemplateSend), &QPushButton::clicked, this, [this] { openTemplateSend(); });
+    enableRecordFilter(prestoreFilter());
+}
+
+void PrestoreDataPage::openTemplateSend() {
+    TemplateSendDlg dialog(this);
+    dialog.exec();
 }
 
 PagerRow PrestoreDataPage::toRow(const DataMag::PrestoreData& record) {
@@ -67,8 +102,11 @@ void PrestoreDataPage::resizePage(const QRect& area) {
     const QRect inner = innerRect(local);
     const int innerBottom = inner.top() + inner.height();
     groupBox()->setGeometry(inner);
-    const QRect listRect(inner.left() + 18, inner.top() + 18, inner.width() - 36,
-                         inner.height() - 200);
+    // The search row takes the top of the list's place.
+    const int barHeight = 34;
+    filterBar()->setGeometry(inner.left() + 18, inner.top() + 18, inner.width() - 36, 28);
+    const QRect listRect(inner.left() + 18, inner.top() + 18 + barHeight, inner.width() - 36,
+                         inner.height() - 200 - barHeight);
     list()->setGeometry(listRect);
     label_->setGeometry(listRect.left(), innerBottom - 180, 200, 15);
     message_->setGeometry(listRect.left(), innerBottom - 165, listRect.width(), 50);

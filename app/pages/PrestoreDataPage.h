@@ -20,6 +20,7 @@ public:
         IdDelete = 1004,
         IdSendChecked = 1005,
         IdSendAll = 1014,
+        IdTemplateSend = 1015,
         IdGroup = 1006,
         IdMessage = 1008,
         IdLabel = 1010,
@@ -34,6 +35,8 @@ public:
     void deleteCheckedNumbers();
     void sendToCheckedNumbers();
     void sendToAllNumbers();
+    // Opens "模板发送" for personal texts from a CSV number file.
+    void openTemplateSend();
 
     QPlainTextEdit* messageBox() const { return message_; }
     CTransparentStatic* messageLabel() const { return label_; }

@@ -1,8 +1,12 @@
 #include "pages/RecordListPage.h"
 
+#include "GlobalEvn.h"
+#include "pages/ExportRunner.h"
 #include "skinkit/CTGroupBox.h"
+#include "skinkit/MessageBox.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -52,6 +56,38 @@ QPushButton* RecordListPage::button(int id) const {
     return it == buttons_.end() ? nullptr : it->second;
 }
 
+void RecordListPage::enableRecordFilter(FilterSetup setup) {
+    pager_->setFilteredQueries(std::move(setup.queries));
+    exportRequest_ = std::move(setup.exportRequest);
+    filterBar_ = new RecordFilterBar(setup.fields, this);
+    connect(filterBar_, &RecordFilterBar::searchRequested, this, [this] {
+        pager_->setRecordFilter(filterBar_->filter());
+        pager_->showFirstPage();
+    });
+    connect(filterBar_, &RecordFilterBar::exportRequested, this, [this] {
+        QString path = exportPathChooser_
+                           ? exportPathChooser_()
+                           : QFileDialog::getSaveFileName(this, tr("导出"), QString(),
+                                                          QStringLiteral("CSV (*.csv)"));
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+            path += QStringLiteral(".csv");
+        exportTo(path);
+    });
+}
+
+void RecordListPage::exportTo(const QString& path) {
+    // What the list shows: the filter as last applied by "查询".
+    DataMag::ExportRequest request = exportRequest_;
+    request.condition = pager_->condition();
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    const auto outcome = ExportRunner::run(
+        this, environment != nullptr ? environment->getDatabasePath() : std::string(), request,
+        path);
+    MessageBox::information(this, ExportRunner::outcomeText(outcome, path));
+}
+
 SheetPage* RecordListPage::createPage(QWidget* parent) {
     return createPageWindow(parent, pageTemplate_);
 }
@@ -88,8 +124,12 @@ void RecordListPage::resizePage(const QRect& area) {
     const QRect local(0, 0, area.width(), area.height());
     const QRect inner = innerRect(local);
     group_->setGeometry(inner);
-    list_->setGeometry(inner.left() + 18, inner.top() + 18, inner.width() - 36,
-                       inner.height() - 150);
+    // The search row, when the page has one, takes the top of the list's place.
+    const int barHeight = filterBar_ != nullptr ? 34 : 0;
+    if (filterBar_ != nullptr)
+        filterBar_->setGeometry(inner.left() + 18, inner.top() + 18, inner.width() - 36, 28);
+    list_->setGeometry(inner.left() + 18, inner.top() + 18 + barHeight, inner.width() - 36,
+                       inner.height() - 150 - barHeight);
     const int innerBottom = inner.top() + inner.height();
     placePagingRow(local, innerBottom - 120);
     placeButtonRow(local, innerBottom - 72);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "pages/RecordFilterBar.h"
 #include "pages/RecordPager.h"
+#include "recstore/CsvExport.h"
 #include "shell/SheetPage.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +51,21 @@ public:
     QPushButton* button(int id) const;
     int pageTemplate() const { return pageTemplate_; }
 
+    // The search row over the list and the export of what it selects.
+    struct FilterSetup {
+        RecordPager::FilteredQueries queries;
+        RecordFilterBar::Fields fields;
+        DataMag::ExportRequest exportRequest; // table and columns; the condition is the pager's
+    };
+    void enableRecordFilter(FilterSetup setup);
+    RecordFilterBar* filterBar() const { return filterBar_; }
+    // Where "导出" writes; a save dialog unless set.
+    void setExportPathChooser(std::function<QString()> chooser) {
+        exportPathChooser_ = std::move(chooser);
+    }
+    // Exports the filtered set to path and tells how it went.
+    void exportTo(const QString& path);
+
 protected:
     RecordListPage(bool active, int templateId, const QString& groupCaption, Source source,
                    std::vector<PagerColumn> columns, const std::vector<ButtonDef>& buttonRow);
@@ -73,4 +91,7 @@ private:
     std::map<int, QPushButton*> buttons_;
     std::vector<QPushButton*> buttonRow_;
     std::unique_ptr<RecordPager> pager_;
+    RecordFilterBar* filterBar_ = nullptr;
+    DataMag::ExportRequest exportRequest_;
+    std::function<QString()> exportPathChooser_;
 };

@@ -29,8 +29,15 @@ void RecordPager::setupList(const std::vector<PagerColumn>& columns) {
     currentPage_ = 0;
 }
 
+DataMag::SqlCondition RecordPager::condition() const {
+    if (!filtered_)
+        return {filter_, {}};
+    return DataMag::buildFilterCondition(recordFilter_, filtered_->columns, filter_);
+}
+
 void RecordPager::rebuildPageList() {
-    const int total = count_ ? count_(filter_) : 0;
+    const int total = filtered_ ? (filtered_->count ? filtered_->count(condition()) : 0)
+                                : (count_ ? count_(filter_) : 0);
     const int pages = total > 0 ? (total + pageSize_ - 1) / pageSize_ : 0;
     if (currentPage_ >= pages)
         currentPage_ = pages - 1;
@@ -47,8 +54,11 @@ void RecordPager::loadPage() {
     // Drawing waits until the whole page is in.
     list_->setUpdatesEnabled(false);
     list_->setRowCount(0);
-    const std::vector<PagerRow> rows =
-        page_ ? page_(filter_, currentPage_) : std::vector<PagerRow>{};
+    std::vector<PagerRow> rows;
+    if (filtered_ && filtered_->page)
+        rows = filtered_->page(condition(), currentPage_);
+    else if (!filtered_ && page_)
+        rows = page_(filter_, currentPage_);
     list_->setRowCount(static_cast<int>(rows.size()));
     const int columns = list_->columnCount();
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {

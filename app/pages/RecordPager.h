@@ -1,11 +1,13 @@
 #pragma once
 
+#include "recstore/RecordFilter.h"
 #include "shell/ReportList.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,21 @@ public:
 
     RecordPager(QTableWidget* list, QComboBox* selector, int pageSize, std::string filter,
                 CountQuery count, PageQuery page, QObject* parent = nullptr);
+
+    // Queries that take the page's filter with a user's record filter as one
+    // condition with bound values; once set they replace count and page.
+    struct FilteredQueries {
+        DataMag::FilterColumns columns;
+        std::function<int(const DataMag::SqlCondition&)> count;
+        std::function<std::vector<PagerRow>(const DataMag::SqlCondition&, int page)> page;
+    };
+    void setFilteredQueries(FilteredQueries queries) { filtered_ = std::move(queries); }
+    bool hasFilteredQueries() const { return filtered_.has_value(); }
+    // The user's filter for the following loads (showFirstPage to apply).
+    void setRecordFilter(DataMag::RecordFilter filter) { recordFilter_ = std::move(filter); }
+    const DataMag::RecordFilter& recordFilter() const { return recordFilter_; }
+    // The page's filter and the record filter as one condition.
+    DataMag::SqlCondition condition() const;
 
     // The list's columns, check boxes, grid lines, full-row selection and
     // 25-pixel rows; done once before the first load.
@@ -74,6 +91,8 @@ private:
     std::string filter_;
     CountQuery count_;
     PageQuery page_;
+    std::optional<FilteredQueries> filtered_;
+    DataMag::RecordFilter recordFilter_;
     int currentPage_ = 0;
 };
 
@@ -93,4 +112,21 @@ makePageQuery(std::function<int(const std::string&, int, std::vector<Record>&)> 
                 rows.push_back(toRow(record));
             return rows;
         };
+}
+
+// The filtered page query of a facade page call that takes a condition.
+template <typename Record>
+std::function<std::vector<PagerRow>(const DataMag::SqlCondition&, int)> makeFilteredPageQuery(
+    std::function<int(const DataMag::SqlCondition&, int, std::vector<Record>&)> page,
+    std::function<PagerRow(const Record&)> toRow) {
+    return [page = std::move(page),
+            toRow = std::move(toRow)](const DataMag::SqlCondition& condition, int index) {
+        std::vector<Record> records;
+        page(condition, index, records);
+        std::vector<PagerRow> rows;
+        rows.reserve(records.size());
+        for (const Record& record : records)
+            rows.push_back(toRow(record));
+        return rows;
+    };
 }

@@ -52,6 +52,37 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+RecordListPage::FilterSetup queueFilter(int shownType) {
+    RecordListPage::FilterSetup setup;
+    // Sent and failed messages are searched by their send time, the others by
+    // the time they were queued.
+    const bool tried = shownType == DataMag::SmsSent || shownType == DataMag::SmsFailed;
+    setup.queries.columns = tried ? DataMag::kSentFilterColumns : DataMag::kQueueFilterColumns;
+    setup.queries.columns.state = nullptr; // each page lists one state
+    setup.queries.count = [](const DataMag::SqlCondition& condition) {
+        int count = 0;
+        if (SmsDataInfoOp* op = SmsDataInfoOp::getSingletonPtr())
+            callDatabase("counting the queue", [&] { count = op->getSmsDataCount(condition); });
+        return count;
+    };
+    setup.queries.page = makeFilteredPageQuery<DataMag::SmsInfoData>(
+        [](const DataMag::SqlCondition& condition, int page,
+           std::vector<DataMag::SmsInfoData>& rows) {
+            int result = 0;
+            if (SmsDataInfoOp* op = SmsDataInfoOp::getSingletonPtr())
+                callDatabase("reading the queue",
+                             [&] { result = op->getSmsData(condition, page, rows); });
+            return result;
+        },
+        &SmsQueuePage::toRow);
+    setup.exportRequest.table = "SmsQueueData";
+    setup.exportRequest.columns = {{"发送者", "USERID"},     {"接收者", "Mobile"},
+                                   {"信息内容", "Message"},  {"提交时间", "ReceiveTime"},
+                                   {"发送时间", "SendTime"}, {"发送次数", "SendCount"},
+                                   {"发送端口", "ComPort"}};
+    return setup;
+}
+
 } // namespace
 
 SmsQueuePage::SmsQueuePage(bool active, Settings settings)
@@ -62,6 +93,7 @@ SmsQueuePage::SmsQueuePage(bool active, Settings settings)
                       {settings.refreshId, QStringLiteral("刷新数据")},
                       {settings.actionId, settings.actionCaption}}),
       settings_(std::move(settings)) {
+    enableRecordFilter(queueFilter(settings_.shownType));
     connect(button(IdSelectAll), &QPushButton::clicked, this, [this] { pager().checkAllRows(); });
     connect(button(settings_.refreshId), &QPushButton::clicked, this,
             [this] { pager().showFirstPage(); });

@@ -29,6 +29,33 @@ RecordListPage::Source statusSource() {
     return source;
 }
 
+RecordListPage::FilterSetup statusFilter() {
+    RecordListPage::FilterSetup setup;
+    setup.queries.columns = DataMag::kStatusFilterColumns;
+    setup.fields.port = false;
+    setup.queries.count = [](const DataMag::SqlCondition& condition) {
+        int count = 0;
+        if (SmsStatusOp* op = SmsStatusOp::getSingletonPtr())
+            callDatabase("counting status reports",
+                         [&] { count = op->getSmsStatusDataCount(condition); });
+        return count;
+    };
+    setup.queries.page = makeFilteredPageQuery<DataMag::SmsStatus>(
+        [](const DataMag::SqlCondition& condition, int page,
+           std::vector<DataMag::SmsStatus>& rows) {
+            int result = 0;
+            if (SmsStatusOp* op = SmsStatusOp::getSingletonPtr())
+                callDatabase("reading status reports",
+                             [&] { result = op->getSmsStatusData(condition, page, rows); });
+            return result;
+        },
+        &SmsReceiveStatusPage::toRow);
+    setup.exportRequest.table = "SmsStatus";
+    setup.exportRequest.columns = {
+        {"手机号码", "Mobile"}, {"返回时间", "ReceiveTime"}, {"返回状态", "Status"}};
+    return setup;
+}
+
 } // namespace
 
 SmsReceiveStatusPage::SmsReceiveStatusPage(bool active)
@@ -37,7 +64,9 @@ SmsReceiveStatusPage::SmsReceiveStatusPage(bool active)
                          {{QStringLiteral("手机号码"), 250},
                           {QStringLiteral("返回时间"), 150},
                           {QStringLiteral("返回状态"), 100},
-                          {QStringLiteral("所属短信"), 100}}) {}
+                          {QStringLiteral("所属短信"), 100}}) {
+    enableRecordFilter(statusFilter());
+}
 
 PagerRow SmsReceiveStatusPage::toRow(const DataMag::SmsStatus& record) {
     return {record.ID,

@@ -29,6 +29,36 @@ RecordListPage::Source replySource() {
     return source;
 }
 
+RecordListPage::FilterSetup replyFilter() {
+    RecordListPage::FilterSetup setup;
+    setup.queries.columns = DataMag::kReplyFilterColumns;
+    setup.fields.port = false;
+    setup.queries.count = [](const DataMag::SqlCondition& condition) {
+        int count = 0;
+        if (ReplyMessageOp* op = ReplyMessageOp::getSingletonPtr())
+            callDatabase("counting replies",
+                         [&] { count = op->getReplyMessageDataCount(condition); });
+        return count;
+    };
+    setup.queries.page = makeFilteredPageQuery<DataMag::ReplyMessage>(
+        [](const DataMag::SqlCondition& condition, int page,
+           std::vector<DataMag::ReplyMessage>& rows) {
+            int result = 0;
+            if (ReplyMessageOp* op = ReplyMessageOp::getSingletonPtr())
+                callDatabase("reading replies",
+                             [&] { result = op->getReplyMessageData(condition, page, rows); });
+            return result;
+        },
+        &SmsReplyMsgPage::toRow);
+    setup.exportRequest.table = "ReceiveMsgData";
+    setup.exportRequest.columns = {{"接收号码", "Mobile"},
+                                   {"回复内容", "Message"},
+                                   {"接收时间", "ReceiveTime"},
+                                   {"绑定用户", "UserID"},
+                                   {"绑定号码", "BandMobile"}};
+    return setup;
+}
+
 } // namespace
 
 SmsReplyMsgPage::SmsReplyMsgPage(bool active)
@@ -38,7 +68,9 @@ SmsReplyMsgPage::SmsReplyMsgPage(bool active)
                           {QStringLiteral("回复内容"), 300},
                           {QStringLiteral("接收时间"), 100},
                           {QStringLiteral("绑定用户"), 100},
-                          {QStringLiteral("绑定号码"), 100}}) {}
+                          {QStringLiteral("绑定号码"), 100}}) {
+    enableRecordFilter(replyFilter());
+}
 
 PagerRow SmsReplyMsgPage::toRow(const DataMag::ReplyMessage& record) {
     return {record.ID,

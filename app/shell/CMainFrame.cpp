@@ -238,6 +238,7 @@ void CMainFrame::createMenu() {
     QMenu* settings = menu_->addMenu(QStringLiteral("系统设置"));
     addCommand(settings, ID_DETECT_PORTS, QStringLiteral("检测端口"), QStringLiteral("检测端口号"));
     addCommand(settings, ID_NUMBER_RULES, QStringLiteral("号码规则"), QStringLiteral("号码规则"));
+    addCommand(settings, ID_SEND_SETTINGS, tr("发送设置"), tr("短信编码与有效期"));
 
     QMenu* about = menu_->addMenu(QStringLiteral("Ostrel短信网"));
     addCommand(about, ID_APP_ABOUT, QStringLiteral("关于我们"),

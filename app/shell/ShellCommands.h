@@ -8,6 +8,7 @@ enum ShellCommand : int {
     ID_INPUT_NUMBERS = 32780,   // "粘贴或手动输入"
     ID_DETECT_PORTS = 32781,    // "检测端口"
     ID_NUMBER_RULES = 32784,    // "号码规则"
+    ID_SEND_SETTINGS = 32786,   // "发送设置"
     ID_TOOLBAR_BUTTON = 1203,   // the toolbar's one button; nothing serves it
     ID_FILE_NEW = 57600,        // Ctrl+N
     ID_FILE_OPEN = 57601,       // Ctrl+O
@@ -28,5 +29,6 @@ enum SheetPageId : int {
     PAGE_LIVE_STATUS = 9,
     PAGE_LIVE_REPLIES = 10,
     PAGE_WEBSITE = 11,
-    PAGE_COUNT = 12,
+    PAGE_STATISTICS = 12,
+    PAGE_COUNT = 13,
 };

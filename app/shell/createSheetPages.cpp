@@ -8,6 +8,7 @@
 #include "pages/SmsSendQueuePage.h"
 #include "pages/SmsSendedQueuePage.h"
 #include "pages/SmsStopQueuePage.h"
+#include "pages/StatisticsPage.h"
 #include "ports/ComportManangerPage.h"
 #include "shell/ADMainWebsitePage.h"
 #include "shell/BlankSheetPage.h"
@@ -39,6 +40,7 @@ const SheetPageTable& sheetPageTable() {
         {9, QStringLiteral("回执实况"), [] { return make<SmsReceiveStatusLivingPage>(false); }},
         {10, QStringLiteral("回复实况"), [] { return make<SmsReceiveReplyDataLivingPage>(false); }},
         {11, QStringLiteral("关于Ostrel"), [] { return make<ADMainWebsitePage>(); }},
+        {12, QStringLiteral("统计报表"), [] { return make<StatisticsPage>(false); }},
     };
     return table;
 }

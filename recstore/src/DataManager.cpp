@@ -1,5 +1,6 @@
 #include "recstore/DataManager.h"
 
+#include "CampaignSchema.h"
 #include "DatabaseFile.h"
 #include "SchemaUpgrade.h"
 #include "recstore/DeliveryStore.h"
@@ -56,6 +57,7 @@ void ensureDatabase(const std::string& databasePath) {
         DatabaseFile::create(databasePath);
     ensureWritable(databasePath); // also makes the receive path's tables
     ensureDeliverySchema(databasePath);
+    ensureCampaignSchema(databasePath);
 }
 
 } // namespace DataMag

@@ -16,9 +16,14 @@ const std::string kInsert = "INSERT INTO PreStoreData (Mobile) VALUES (?)";
 
 int PrestoreDataSerialize::getPrestoreData(const std::string& condition, int pageSize,
                                            int pageIndex, std::vector<PrestoreData>& rows) {
+    return getPrestoreData(SqlCondition{condition, {}}, pageSize, pageIndex, rows);
+}
+
+int PrestoreDataSerialize::getPrestoreData(const SqlCondition& condition, int pageSize,
+                                           int pageIndex, std::vector<PrestoreData>& rows) {
     if (!connected())
         return 0;
-    readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
+    readPage(db(), kTable, condition.where, condition.params, pageSize, pageIndex, rows,
              [this](CADORecordset& rs, PrestoreData& row) { parseData(rs, row); });
     return 1;
 }
@@ -82,6 +87,22 @@ int PrestoreDataSerialize::addPrestoreDatas(const std::vector<PrestoreData>& row
     return 1;
 }
 
+int PrestoreDataSerialize::addNewPrestoreDatas(const std::vector<PrestoreData>& rows) {
+    if (!connected())
+        return -1;
+    static const std::string insertNew =
+        "INSERT INTO PreStoreData (Mobile) SELECT ?1 "
+        "WHERE NOT EXISTS (SELECT 1 FROM PreStoreData WHERE Mobile = ?1)";
+    SqlParams params{std::string()};
+    int stored = 0;
+    insertInOneTransaction(db(), rows, [&](const PrestoreData& row) {
+        std::get<std::string>(params[0]) = row.Mobile;
+        db().execute(insertNew, params);
+        stored += db().getRecordsAffected();
+    });
+    return stored;
+}
+
 int PrestoreDataSerialize::getPrestoreDataCount() {
     if (!connected())
         return -1;
@@ -102,6 +123,12 @@ int PrestoreDataSerialize::parseData(CADORecordset& rs, PrestoreData& row) {
     rs.getLong("ID", row.ID);
     rs.getText("Mobile", row.Mobile);
     return 1;
+}
+
+int PrestoreDataSerialize::getPrestoreDataCount(const SqlCondition& condition) {
+    if (!connected())
+        return -1;
+    return PageQuery::count(db(), kTable, condition.where, condition.params);
 }
 
 } // namespace DataMag

@@ -13,9 +13,14 @@ constexpr const char* kTable = "ReceiveMsgData";
 
 int ReplyMsgDataSerialize::getReplyMessageData(const std::string& condition, int pageSize,
                                                int pageIndex, std::vector<ReplyMessage>& rows) {
+    return getReplyMessageData(SqlCondition{condition, {}}, pageSize, pageIndex, rows);
+}
+
+int ReplyMsgDataSerialize::getReplyMessageData(const SqlCondition& condition, int pageSize,
+                                               int pageIndex, std::vector<ReplyMessage>& rows) {
     if (!connected())
         return 0;
-    readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
+    readPage(db(), kTable, condition.where, condition.params, pageSize, pageIndex, rows,
              [this](CADORecordset& rs, ReplyMessage& row) { parseData(rs, row); });
     return 1;
 }
@@ -30,9 +35,13 @@ int ReplyMsgDataSerialize::addReplyMessageData(const ReplyMessage& row) {
 }
 
 int ReplyMsgDataSerialize::getReplyMessageDataCount(const std::string& condition) {
+    return getReplyMessageDataCount(SqlCondition{condition, {}});
+}
+
+int ReplyMsgDataSerialize::getReplyMessageDataCount(const SqlCondition& condition) {
     if (!connected())
         return -1;
-    return PageQuery::count(db(), kTable, condition);
+    return PageQuery::count(db(), kTable, condition.where, condition.params);
 }
 
 int ReplyMsgDataSerialize::deleteReplyMessageData(const std::string& condition) {

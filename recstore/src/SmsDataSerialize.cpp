@@ -63,9 +63,14 @@ SqlParams insertParams(const SmsInfoData& row) {
 
 int SmsDataSerialize::getSmsData(const std::string& condition, int pageSize, int pageIndex,
                                  std::vector<SmsInfoData>& rows) {
+    return getSmsData(SqlCondition{condition, {}}, pageSize, pageIndex, rows);
+}
+
+int SmsDataSerialize::getSmsData(const SqlCondition& condition, int pageSize, int pageIndex,
+                                 std::vector<SmsInfoData>& rows) {
     if (!connected())
         return 0;
-    readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
+    readPage(db(), kTable, condition.where, condition.params, pageSize, pageIndex, rows,
              [this](CADORecordset& rs, SmsInfoData& row) { parseData(rs, row); });
     return 1;
 }
@@ -102,9 +107,13 @@ int SmsDataSerialize::addSmsDatas(const std::vector<SmsInfoData>& rows) {
 }
 
 int SmsDataSerialize::getSmsDataCount(const std::string& condition) {
+    return getSmsDataCount(SqlCondition{condition, {}});
+}
+
+int SmsDataSerialize::getSmsDataCount(const SqlCondition& condition) {
     if (!connected())
         return -1;
-    return PageQuery::count(db(), kTable, condition);
+    return PageQuery::count(db(), kTable, condition.where, condition.params);
 }
 
 int SmsDataSerialize::updateSmsDataStatus(std::int32_t id, int dataType, bool markSent) {

@@ -13,9 +13,14 @@ constexpr const char* kTable = "SmsStatus";
 
 int SmsStatusSerialize::getSmsStatusData(const std::string& condition, int pageSize, int pageIndex,
                                          std::vector<SmsStatus>& rows) {
+    return getSmsStatusData(SqlCondition{condition, {}}, pageSize, pageIndex, rows);
+}
+
+int SmsStatusSerialize::getSmsStatusData(const SqlCondition& condition, int pageSize, int pageIndex,
+                                         std::vector<SmsStatus>& rows) {
     if (!connected())
         return 0;
-    readPage(db(), kTable, condition, {}, pageSize, pageIndex, rows,
+    readPage(db(), kTable, condition.where, condition.params, pageSize, pageIndex, rows,
              [this](CADORecordset& rs, SmsStatus& row) { parseData(rs, row); });
     return 1;
 }
@@ -34,9 +39,13 @@ int SmsStatusSerialize::addSmsStatusData(const SmsStatus& row) {
 }
 
 int SmsStatusSerialize::getSmsStatusDataCount(const std::string& condition) {
+    return getSmsStatusDataCount(SqlCondition{condition, {}});
+}
+
+int SmsStatusSerialize::getSmsStatusDataCount(const SqlCondition& condition) {
     if (!connected())
         return -1;
-    return PageQuery::count(db(), kTable, condition);
+    return PageQuery::count(db(), kTable, condition.where, condition.params);
 }
 
 int SmsStatusSerialize::deleteSmsStatusData(const std::string& condition) {

@@ -146,4 +146,13 @@ SqlValue SqlStatement::columnValue(int column) const {
     }
 }
 
+std::string_view SqlStatement::columnText(int column) const {
+    sqlite3_stmt* stmt = stmt_.get();
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    if (text == nullptr)
+        return {};
+    return {reinterpret_cast<const char*>(text),
+            static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))};
+}
+
 } // namespace DataMag

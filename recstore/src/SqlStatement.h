@@ -34,6 +34,9 @@ public:
     int columnCount() const;
     std::string columnName(int column) const;
     SqlValue columnValue(int column) const;
+    // The column as SQLite's text of it, without conversion to a date; empty
+    // for NULL. Valid until the next step or reset.
+    std::string_view columnText(int column) const;
 
 private:
     struct Finalizer {

@@ -1,5 +1,7 @@
 #include "TestPdus.h"
 #include "engine/codec/AtCommands.h"
+#include "engine/codec/Gsm7Alphabet.h"
+#include "engine/codec/HexText.h"
 #include "engine/codec/PduCodec.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,82 @@ TEST(HexHelpers, SubmitLengthOfShortText) {
     EXPECT_EQ(Engine::submitLength(""), 0);
     EXPECT_EQ(Engine::submitLength("00"), 0);
     EXPECT_EQ(Engine::submitLength("0011"), 1);
+}
+
+} // namespace
+
+namespace {
+
+Engine::SubmitOptions sevenBit(std::uint8_t validity = 0) {
+    Engine::SubmitOptions options;
+    options.sevenBitWhenPossible = true;
+    options.validity = validity;
+    return options;
+}
+
+TEST(EncodeSubmitSevenBit, PartCountsAtTheSeptetBoundaries) {
+    struct Case {
+        std::string text;
+        std::size_t sevenBitParts;
+        std::size_t ucs2Parts;
+    };
+    const Case cases[] = {
+        {units(160), 1, 3},
+        {units(161), 2, 3},
+        {units(306), 2, 5},
+        {units(307), 3, 5},
+        {units(80, "\u20AC"), 1, 2}, // 160 septets, 80 units
+        {units(81, "\u20AC"), 2, 2}, // 162 septets
+        {units(70, "\u4F60"), 1, 1}, // no septet form: UCS-2 either way
+        {units(71, "\u4F60"), 2, 2},
+        {units(152) + "\u20AC" + units(10, "b"), 2, 3}, // the escape pair moves to part 2
+        {units(153 * 255), 255, 0},
+        {units(153 * 255 + 1), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(Engine::submitPartCount(c.text, sevenBit()), c.sevenBitParts);
+        EXPECT_EQ(Engine::submitPartCount(c.text, Engine::SubmitOptions{}), c.ucs2Parts);
+        const std::string pdus = Engine::encodeSubmitPdus(
+            "1", c.text, [] { return 1; }, sevenBit());
+        EXPECT_EQ(pdus.empty() ? 0 : splitPdus(pdus).size(), c.sevenBitParts);
+    }
+}
+
+TEST(EncodeSubmitSevenBit, AnEscapePairIsNeverCutBetweenParts) {
+    const std::string text = units(152) + "\u20AC" + units(10, "b");
+    const auto parts = splitPdus(Engine::encodeSubmitPdus(
+        "12345", text, [] { return 3; }, sevenBit()));
+    ASSERT_EQ(parts.size(), 2u);
+    // 7 header septets plus 152, then 7 plus ESC, 0x65 and ten "b".
+    EXPECT_EQ(parts[0].substr(kUdlAt - 2, 4), "009F");
+    EXPECT_EQ(parts[1].substr(kUdlAt - 2, 4), "0013");
+    // Septets counted from the start of the header: 7 header septets, then the text.
+    const auto text2 = [&](std::size_t septets) {
+        const auto octets = Engine::hexToOctets(parts[1].substr(kUdlAt + 2));
+        return octets ? Engine::decodeGsm7(Engine::unpackSeptets(*octets, septets).substr(7)) : "";
+    };
+    EXPECT_EQ(text2(19), "\u20AC" + units(10, "b"));
+}
+
+TEST(EncodeSubmitSevenBit, ValidityAndCodingOctetsFollowTheOptions) {
+    // PID, DCS and VP sit right before the user-data length.
+    const auto head = [](const std::string& pdu) { return pdu.substr(kUdlAt - 6, 6); };
+    EXPECT_EQ(head(Engine::encodeSubmitPdus(
+                  "12345", "abc", [] { return 1; }, sevenBit())),
+              "000000");
+    EXPECT_EQ(head(Engine::encodeSubmitPdus(
+                  "12345", "abc", [] { return 1; }, sevenBit(0xA7))),
+              "0000A7");
+    Engine::SubmitOptions ucs2;
+    ucs2.validity = 0xFF;
+    EXPECT_EQ(head(Engine::encodeSubmitPdus(
+                  "12345", "abc", [] { return 1; }, ucs2)),
+              "0008FF");
+    // Non-GSM text with 7-bit allowed gives exactly the UCS-2 PDU of the defaults.
+    EXPECT_EQ(Engine::encodeSubmitPdus(
+                  "12345", "\u4F60\u597D", [] { return 1; }, sevenBit()),
+              Engine::encodeSubmitPdus("12345", "\u4F60\u597D", [] { return 1; }));
 }
 
 } // namespace

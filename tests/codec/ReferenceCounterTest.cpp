@@ -122,3 +122,24 @@ TEST_F(ReferenceCounterTest, WithoutSettingStoreTheReferenceIs1) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReferenceCounterTest, SendSettingsGiveTheSubmitOptions) {
+    // Nothing stored: 7-bit on, validity 00.
+    Engine::SubmitOptions options = Engine::submitOptionsFromSettings();
+    EXPECT_TRUE(options.sevenBitWhenPossible);
+    EXPECT_EQ(options.validity, 0);
+    settings_->setItemValue("Use7BitWhenPossible", "0");
+    settings_->setItemValue("ValidityPeriod", "167");
+    options = Engine::submitOptionsFromSettings();
+    EXPECT_FALSE(options.sevenBitWhenPossible);
+    EXPECT_EQ(options.validity, 167);
+    settings_->setItemValue("Use7BitWhenPossible", "1");
+    settings_->setItemValue("ValidityPeriod", "256"); // out of range: the default
+    options = Engine::submitOptionsFromSettings();
+    EXPECT_TRUE(options.sevenBitWhenPossible);
+    EXPECT_EQ(options.validity, 0);
+}
+
+} // namespace

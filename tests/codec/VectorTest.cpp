@@ -107,3 +107,46 @@ TEST(Vectors, StatusReportsDecodeAsGammuDecodesThem) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> splitAtComma(const std::string& joined) {
+    std::vector<std::string> parts;
+    std::stringstream cells(joined);
+    std::string part;
+    while (std::getline(cells, part, ','))
+        parts.push_back(part);
+    return parts;
+}
+
+TEST(Vectors, SevenBitSubmitPdusMatchGammusEncoding) {
+    const auto rows = readTable("submit7_vectors.tsv");
+    std::map<std::string, std::size_t> partCounts;
+    Engine::SubmitOptions options;
+    options.sevenBitWhenPossible = true;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 3u);
+        SCOPED_TRACE(row[0]);
+        const std::string text = unescape(row[1]);
+        const auto expected = splitAtComma(row[2]);
+        const auto ours = splitAtComma(Engine::encodeSubmitPdus(
+            "12345", text, [] { return 0x28; }, options));
+        ASSERT_EQ(ours.size(), expected.size());
+        partCounts[row[0]] = ours.size();
+        EXPECT_EQ(Engine::submitPartCount(text, options), ours.size());
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            // Our PDUs ask for a status report (first octet 31, or 71 with a
+            // header); from the message reference on they equal gammu's.
+            EXPECT_EQ(ours[i].substr(0, 4), ours.size() == 1 ? "0031" : "0071");
+            EXPECT_EQ(ours[i].substr(4), expected[i]) << "part " << i + 1;
+        }
+    }
+    // 160 ASCII characters fit one PDU, 161 take two; "€" alone is two septets.
+    EXPECT_EQ(partCounts["ascii160"], 1u);
+    EXPECT_EQ(partCounts["ascii161"], 2u);
+    EXPECT_EQ(partCounts["euro159"], 1u);
+    EXPECT_EQ(partCounts["euro160"], 2u);
+    EXPECT_EQ(partCounts["threeparts"], 3u);
+}
+
+} // namespace

@@ -58,13 +58,15 @@ TEST_F(LinkTest, InitialisesTheModemAndLogsTheConnection) {
 
 TEST_F(LinkTest, LongTextGoesOutAsTwoPartsAndCountsAsSent) {
     auto& modem = startPort();
-    queueMessages({"13800000001"}, repeated("a", 70));
-    queueMessages({"13800000002"}, repeated("b", 71));
+    // Chinese text goes as UCS-2: 70 characters fit one PDU, 71 need two.
+    queueMessages({"13800000001"}, repeated("中", 70));
+    queueMessages({"13800000002"}, repeated("文", 71));
     waitForResults(2);
 
     const auto pdus = modem.acceptedPdus();
     ASSERT_EQ(pdus.size(), 3u);
     EXPECT_FALSE(ModemSim::SubmitPdu::parse(pdus[0]).concatenated);
+    EXPECT_EQ(ModemSim::SubmitPdu::parse(pdus[0]).dataCoding, 8);
     const auto first = ModemSim::SubmitPdu::parse(pdus[1]);
     const auto second = ModemSim::SubmitPdu::parse(pdus[2]);
     EXPECT_TRUE(first.valid && second.valid);
@@ -82,10 +84,26 @@ TEST_F(LinkTest, LongTextGoesOutAsTwoPartsAndCountsAsSent) {
               (std::vector<std::vector<std::string>>{{"2", "0"}}));
 }
 
+TEST_F(LinkTest, LatinTextGoesOutSevenBitUnlessTheSettingTurnsItOff) {
+    auto& modem = startPort();
+    queueMessages({"13800000001"}, repeated("a", 160));
+    waitForResults(1);
+    ASSERT_EQ(modem.acceptedPdus().size(), 1u);
+    EXPECT_EQ(ModemSim::SubmitPdu::parse(modem.acceptedPdus()[0]).dataCoding, 0);
+
+    SystemSettingOp::getSingleton().setItemValue("Use7BitWhenPossible", "0");
+    queueMessages({"13800000002"}, repeated("a", 160));
+    waitForResults(2);
+    const auto pdus = modem.acceptedPdus();
+    ASSERT_EQ(pdus.size(), 4u); // 160 units of UCS-2: three parts
+    EXPECT_EQ(ModemSim::SubmitPdu::parse(pdus[1]).dataCoding, 8);
+    EXPECT_TRUE(ModemSim::SubmitPdu::parse(pdus[1]).concatenated);
+}
+
 TEST_F(LinkTest, RefusedFirstPartFailsTheMessageWithTheAnswerAndSendsNoMorePart) {
     auto& modem = startPort();
     modem.failFirstParts(true, "+CMS ERROR: 500");
-    queueMessages({"13800000003"}, repeated("c", 71));
+    queueMessages({"13800000003"}, repeated("c", 161)); // two 7-bit parts
     waitForResults(1);
     EXPECT_EQ(modem.acceptedPdus().size(), 0u);
     EXPECT_EQ(countCommands(modem.commands(), "AT+CMGS="), 1);
@@ -270,8 +288,9 @@ TEST_F(LinkTest, ShutdownBeforeThePduIsWrittenHandsTheMessageBack) {
     auto& modem = startPort();
     modem.setAnswerDelay("AT+CMGS", 600s); // the prompt does not come
     queueMessages({"13800000008"}, "hello");
-    const std::string command = Engine::sendMessageCommand(
-        Engine::submitLength(Engine::encodeSubmitPdus("13800000008", "hello", 5)));
+    const std::string command =
+        Engine::sendMessageCommand(Engine::submitLength(Engine::encodeSubmitPdus(
+            "13800000008", "hello", [] { return 1; }, Engine::submitOptionsFromSettings())));
     ASSERT_TRUE(modem.waitForCommand(command, 30s));
     manager_->stopAll(); // returns once the worker has ended
     const auto rows = queueRows();

@@ -376,7 +376,9 @@ private slots:
         ShownPage<SmsSendQueuePage> queue;
         // inner rectangle (8, 8) - (892, 632)
         QCOMPARE(queue->groupBox()->geometry(), QRect(8, 8, 884, 624));
-        QCOMPARE(queue->list()->geometry(), QRect(26, 26, 848, 474));
+        // The search row sits at the list's top and the list below it.
+        QCOMPARE(queue->filterBar()->geometry(), QRect(26, 26, 848, 28));
+        QCOMPARE(queue->list()->geometry(), QRect(26, 60, 848, 440));
         QCOMPARE(queue->button(RecordListPage::IdPrevious)->geometry(), QRect(100, 512, 100, 28));
         QCOMPARE(queue->button(RecordListPage::IdNext)->geometry(), QRect(230, 512, 100, 28));
         QCOMPARE(queue->selector()->geometry(), QRect(360, 512, 280, 28));
@@ -385,7 +387,8 @@ private slots:
         QCOMPARE(queue->button(SmsSendQueuePage::IdAction)->geometry(), QRect(360, 560, 100, 28));
 
         ShownPage<PrestoreDataPage> prestorePage;
-        QCOMPARE(prestorePage->list()->geometry(), QRect(26, 26, 848, 424));
+        QCOMPARE(prestorePage->filterBar()->geometry(), QRect(26, 26, 848, 28));
+        QCOMPARE(prestorePage->list()->geometry(), QRect(26, 60, 848, 390));
         QCOMPARE(prestorePage->messageLabel()->geometry(), QRect(26, 452, 200, 15));
         QCOMPARE(prestorePage->messageBox()->geometry(), QRect(26, 467, 848, 50));
         QCOMPARE(prestorePage->selector()->geometry(), QRect(360, 542, 280, 28));

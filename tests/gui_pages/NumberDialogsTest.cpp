@@ -7,6 +7,7 @@
 #include "skinkit/MessageBox.h"
 #include "skinkit/OstrelTransparentCheckButton.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -61,8 +62,9 @@ private slots:
     void importDialogStoresAndCountsTheNumbers() {
         const auto lines = db->writeFile("a.txt", "13800138000\r\n13800138000\r\n" +
                                                       std::string(2000, '1') + "\r\n15011112222");
-        QCOMPARE(importTyped(lines, true), QStringList{"导入3个号码"});
-        QCOMPARE(stored(), (std::vector<std::string>{"13800138000", "13800138000", "15011112222"}));
+        // The repeated number is left out and counted (the box is checked by default).
+        QCOMPARE(importTyped(lines, true), QStringList{"导入2个号码，去掉已有号码1个"});
+        QCOMPARE(stored(), (std::vector<std::string>{"13800138000", "15011112222"}));
 
         // A UTF-16 file with its mark, in free-text format.
         std::string utf16 = "\xFF\xFE";
@@ -71,12 +73,12 @@ private slots:
         // (the Chinese bytes above become junk units, which is fine: they are not digits)
         const auto wide = db->writeFile("b.csv", utf16);
         QCOMPARE(importTyped(wide, false), QStringList{"导入2个号码"});
-        QCOMPARE(stored().size(), std::size_t{5});
+        QCOMPARE(stored().size(), std::size_t{4});
 
         QCOMPARE(importTyped((db->dir() / "missing.txt").string(), true),
                  QStringList{"导入0个号码"});
         QCOMPARE(importTyped("", true), QStringList{"导入0个号码"});
-        QCOMPARE(stored().size(), std::size_t{5});
+        QCOMPARE(stored().size(), std::size_t{4});
     }
 
     void importDialogOpensWithLineFormatAndTheChosenFile() {
@@ -125,6 +127,7 @@ private slots:
         ImportFileStyleDlg dialog(&token);
         dialog.initDialog();
         dialog.runner().setShowDelay(0);
+        dialog.dropKnownBox()->setChecked(false); // both blocks hold the same numbers
         dialog.pathBox()->setText(QString::fromStdString(fifo));
 
         int ticks = 0;
@@ -219,7 +222,8 @@ private slots:
         second.numberBox()->setPlainText("13800138000\n备注 13912345678\n13800138000\nabc");
         second.okButton()->click();
         QCOMPARE(second.result(), int(QDialog::Accepted));
-        QCOMPARE(stored(), (std::vector<std::string>{"13800138000", "13912345678", "13800138000"}));
+        // A number typed twice is stored once.
+        QCOMPARE(stored(), (std::vector<std::string>{"13800138000", "13912345678"}));
         QVERIFY(MessageBox::takeShownTexts().isEmpty());
     }
 

@@ -115,11 +115,11 @@ void MainFrameTest::startsWithPageZeroAndNoEntrySelected() {
     QVERIFY(frame.windowState().testFlag(Qt::WindowMaximized));
 
     PageControllerBar* tree = frame.navigationTree();
-    const QStringList texts{"发送端口", "预存队列", "发送队列", "成功队列",
-                            "失败队列", "停发队列", "状态回执", "回复短信",
-                            "发送实况", "回执实况", "回复实况", "关于Ostrel"};
-    QCOMPARE(tree->topLevelItemCount(), 12);
-    for (int i = 0; i < 12; ++i) {
+    const QStringList texts{"发送端口", "预存队列",   "发送队列", "成功队列", "失败队列",
+                            "停发队列", "状态回执",   "回复短信", "发送实况", "回执实况",
+                            "回复实况", "关于Ostrel", "统计报表"};
+    QCOMPARE(tree->topLevelItemCount(), PAGE_COUNT);
+    for (int i = 0; i < PAGE_COUNT; ++i) {
         QCOMPARE(tree->topLevelItem(i)->text(0), texts[i]);
         QCOMPARE(tree->topLevelItem(i)->data(0, PageControllerBar::kPageIdRole).toInt(), i);
         QVERIFY(!tree->topLevelItem(i)->icon(0).isNull());
@@ -131,7 +131,7 @@ void MainFrameTest::startsWithPageZeroAndNoEntrySelected() {
     QCOMPARE(pages.getCurrentPage(), zero);
     QVERIFY(zero->isVisible());
     QCOMPARE(zero->geometry(), areaRect(frame));
-    for (int id = 1; id < 12; ++id)
+    for (int id = 1; id < PAGE_COUNT; ++id)
         QVERIFY(!pages.getPage(id)->isVisible());
 
     select(frame, PAGE_PORTS);
@@ -171,7 +171,7 @@ void MainFrameTest::anEntryWithoutAPageHidesTheCurrentPage() {
     CMainFrame frame(probeTable(PAGE_STOPPED_QUEUE));
     showAt(frame, QSize(900, 600));
     SheetPageManager& pages = *frame.pageManager();
-    QCOMPARE(frame.navigationTree()->topLevelItemCount(), 12);
+    QCOMPARE(frame.navigationTree()->topLevelItemCount(), PAGE_COUNT);
     QCOMPARE(pages.getPage(PAGE_STOPPED_QUEUE), nullptr);
 
     select(frame, PAGE_PRESTORE);
@@ -220,6 +220,7 @@ void MainFrameTest::menuHasItsPopupsItemsAndPrompts() {
         {"短信导入", "粘贴或手动输入", ID_INPUT_NUMBERS, "手工录入"},
         {"系统设置", "检测端口", ID_DETECT_PORTS, "检测端口号"},
         {"系统设置", "号码规则", ID_NUMBER_RULES, "号码规则"},
+        {"系统设置", "发送设置", ID_SEND_SETTINGS, "短信编码与有效期"},
         {"Ostrel短信网", "关于我们", ID_APP_ABOUT,
          "Display program information, version number and copyright"},
     };
@@ -457,7 +458,7 @@ void MainFrameTest::grabScreens() {
         QSKIP("OSTREL_GRAB_DIR not set");
     CMainFrame& frame = *app_->mainFrame();
     showAt(frame, QSize(1100, 760));
-    for (int id : {PAGE_PORTS, PAGE_PRESTORE, PAGE_LIVE_SENDING, PAGE_WEBSITE}) {
+    for (int id : {PAGE_PORTS, PAGE_PRESTORE, PAGE_LIVE_SENDING, PAGE_WEBSITE, PAGE_STATISTICS}) {
         select(frame, id);
         QVERIFY(frame.grab().save(QStringLiteral("%1/frame-page%2.png").arg(dir).arg(id)));
     }

@@ -40,15 +40,31 @@ using Numbers = std::vector<std::string>;
 TEST_F(NumberImporterTest, LineFileIsStoredNumberByNumberAndCounted) {
     const auto file = db.writeFile("a.txt", "13800138000\r\nnot a number\r\n13800138000\r\n" +
                                                 std::string(2000, '9') + "\r\n15011112222");
+    importer.setDropKnownNumbers(false);
     const auto result = importer.importFile(file, NumberFileFormat::OneNumberPerLine);
     EXPECT_EQ(result.count, 3);
+    EXPECT_EQ(result.duplicates, 0);
     EXPECT_FALSE(result.cancelled);
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(stored(), (Numbers{"13800138000", "13800138000", "15011112222"}));
 
-    // A second import of the same file stores its numbers again.
+    // Without dropping, a second import of the same file stores its numbers again.
     EXPECT_EQ(importer.importFile(file, NumberFileFormat::OneNumberPerLine).count, 3);
     EXPECT_EQ(stored().size(), 6u);
+}
+
+TEST_F(NumberImporterTest, ByDefaultNumbersAlreadyPrestoredAreDroppedAndCounted) {
+    const auto file = db.writeFile("a.txt", "13800138000\n13800138000\n15011112222\n");
+    auto result = importer.importFile(file, NumberFileFormat::OneNumberPerLine);
+    EXPECT_EQ(result.count, 3);
+    EXPECT_EQ(result.duplicates, 1); // repeated within the file
+    EXPECT_EQ(stored(), (Numbers{"13800138000", "15011112222"}));
+
+    const auto more = db.writeFile("b.txt", "15011112222\n13912345678\n13800138000\n");
+    result = importer.importFile(more, NumberFileFormat::OneNumberPerLine);
+    EXPECT_EQ(result.count, 3);
+    EXPECT_EQ(result.duplicates, 2);
+    EXPECT_EQ(stored(), (Numbers{"13800138000", "15011112222", "13912345678"}));
 }
 
 TEST_F(NumberImporterTest, FreeTextFileStoresEveryNumberFound) {

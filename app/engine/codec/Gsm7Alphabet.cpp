@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 namespace Engine {
 
@@ -59,7 +60,60 @@ char16_t extensionSymbol(std::uint8_t code) {
     }
 }
 
+constexpr std::uint8_t kExtensionCodes[] = {0x0A, 0x14, 0x28, 0x29, 0x2F,
+                                            0x3C, 0x3D, 0x3E, 0x40, 0x65};
+
+// Character to septet code; extension characters carry 0x80 on top of their code.
+const std::unordered_map<char32_t, std::uint8_t>& encodeTable() {
+    static const std::unordered_map<char32_t, std::uint8_t> table = [] {
+        std::unordered_map<char32_t, std::uint8_t> map;
+        for (std::uint8_t code = 0; code < kDefaultAlphabet.size(); ++code) {
+            // 0x1B is ESC; its slot in the table above only stands in for a space.
+            if (code != kEscape)
+                map.emplace(kDefaultAlphabet[code], code);
+        }
+        for (std::uint8_t code : kExtensionCodes)
+            map.emplace(extensionSymbol(code), static_cast<std::uint8_t>(code | 0x80));
+        return map;
+    }();
+    return table;
+}
+
 } // namespace
+
+std::optional<std::string> encodeGsm7(std::string_view utf8) {
+    // Malformed UTF-8 arrives as U+FFFD, which has no septet.
+    const std::u16string units = utf8ToUtf16(utf8);
+    const auto& table = encodeTable();
+    std::string septets;
+    septets.reserve(units.size());
+    for (char16_t unit : units) {
+        const auto found = table.find(unit);
+        if (found == table.end())
+            return std::nullopt;
+        if (found->second & 0x80)
+            septets.push_back(static_cast<char>(kEscape));
+        septets.push_back(static_cast<char>(found->second & 0x7F));
+    }
+    return septets;
+}
+
+std::string packSeptets(std::string_view septets, unsigned fillBits) {
+    const std::size_t bits = fillBits + septets.size() * 7;
+    std::string octets((bits + 7) / 8, '\0');
+    std::size_t bit = fillBits;
+    for (char septet : septets) {
+        const unsigned value = static_cast<std::uint8_t>(septet) & 0x7Fu;
+        const std::size_t byte = bit / 8;
+        const unsigned shift = bit % 8;
+        octets[byte] =
+            static_cast<char>(static_cast<std::uint8_t>(octets[byte]) | (value << shift));
+        if (shift > 1)
+            octets[byte + 1] = static_cast<char>(value >> (8 - shift));
+        bit += 7;
+    }
+    return octets;
+}
 
 std::string unpackSeptets(std::string_view octets, std::size_t count) {
     std::string septets;

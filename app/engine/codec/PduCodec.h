@@ -3,6 +3,7 @@
 #include "corekit/DateTime.h"
 #include "engine/codec/ConcatenationStore.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,20 @@ namespace Engine {
 inline constexpr std::size_t kSinglePduUnits = 70;
 inline constexpr std::size_t kPartUnits = 67;
 inline constexpr std::size_t kMaxParts = 255;
+// Texts of the GSM 7-bit alphabet: 160 septets in one PDU, 153 per part.
+inline constexpr std::size_t kSinglePduSeptets = 160;
+inline constexpr std::size_t kPartSeptets = 153;
+
+// How a text is put into SMS-SUBMIT PDUs. The defaults give UCS-2 with
+// relative validity 00 (TS 23.040, 9.2.3.12.1: five minutes).
+struct SubmitOptions {
+    bool sevenBitWhenPossible = false; // GSM 7-bit when every character has a septet
+    std::uint8_t validity = 0;         // TP-VP, relative format
+};
+
+// The options the settings "Use7BitWhenPossible" (empty = on, "0" = off) and
+// "ValidityPeriod" (the relative octet in decimal, empty = 0) give.
+SubmitOptions submitOptionsFromSettings();
 
 // A decoded time stamp: local date and time, valid only when it names a real
 // date and time.
@@ -62,6 +77,13 @@ std::string encodeSubmitPdus(std::string_view destination, std::string_view text
 // message that is split.
 std::string encodeSubmitPdus(std::string_view destination, std::string_view text,
                              const std::function<int()>& nextReference);
+// The same with the coding and validity of options.
+std::string encodeSubmitPdus(std::string_view destination, std::string_view text,
+                             const std::function<int()>& nextReference,
+                             const SubmitOptions& options);
+
+// The number of PDUs text takes with options; 0 when it needs more than 255.
+std::size_t submitPartCount(std::string_view text, const SubmitOptions& options);
 
 // The PDU's length in octets without its service-centre octet, for "AT+CMGS=%d".
 int submitLength(std::string_view pdu);

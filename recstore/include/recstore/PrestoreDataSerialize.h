@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recstore/DataSerialize.h"
+#include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 
 #include <vector>
@@ -12,9 +13,16 @@ class PrestoreDataSerialize : public DataSerialize {
 public:
     int getPrestoreData(const std::string& condition, int pageSize, int pageIndex,
                         std::vector<PrestoreData>& rows);
+    // The same with a condition that has bound values.
+    int getPrestoreData(const SqlCondition& condition, int pageSize, int pageIndex,
+                        std::vector<PrestoreData>& rows);
+    int getPrestoreDataCount(const SqlCondition& condition);
     int getPrestoreData(const std::string& condition, std::vector<PrestoreData>& rows);
     int addPrestoreData(const PrestoreData& row);
     int addPrestoreDatas(const std::vector<PrestoreData>& rows);
+    // Stores the rows whose number is not stored yet (nor earlier in rows),
+    // in one transaction; the number of rows stored, -1 when not connected.
+    int addNewPrestoreDatas(const std::vector<PrestoreData>& rows);
     int getPrestoreDataCount();
     int deletePrestoreData(const std::string& condition);
     // Queues a waiting message (any port) for each number with these IDs,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recstore/DataSerialize.h"
+#include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 
 #include <cstdint>
@@ -20,6 +21,10 @@ class SmsDataSerialize : public DataSerialize {
 public:
     int getSmsData(const std::string& condition, int pageSize, int pageIndex,
                    std::vector<SmsInfoData>& rows);
+    // The same with a condition that has bound values.
+    int getSmsData(const SqlCondition& condition, int pageSize, int pageIndex,
+                   std::vector<SmsInfoData>& rows);
+    int getSmsDataCount(const SqlCondition& condition);
     // The oldest row of the type that the port may send: bound to it or to
     // no port (ComPort 0). The row is not changed.
     int getOneSmsData(int dataType, std::int32_t port, SmsInfoData& row,
