@@ -114,7 +114,7 @@ TEST_F(DeliveryTest, ReportsInAnyOrderGiveEachMessageItsDeliveryState) {
         modem.holdReports(true);
     }
     // Ten two-part messages first, then forty of one part.
-    queueMessages(numbers(10, 13900000000), repeated('a', 100));
+    queueMessages(numbers(10, 13900000000), repeated('a', 161)); // two 7-bit parts
     queueMessages(numbers(40, 13900000010), "short");
     runAll({5, 6});
     ASSERT_TRUE(sink_.waitForTotal({WM_SMS_SENT, WM_SMS_FAILED}, 50, 120s));
