@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 
 namespace {
 
@@ -75,24 +76,67 @@ int PrestoreDataOp::getPrestoreData(const std::string& condition, int pageIndex,
     return store->getPrestoreData(condition, kPageSize, pageIndex, rows);
 }
 
-int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::string& message) {
+namespace {
+
+void readRows(DataMag::PrestoreDataSerialize& store, const std::vector<int>& ids,
+              std::vector<DataMag::PrestoreData>& rows) {
+    if (ids.empty())
+        store.getPrestoreData("", rows);
+    else
+        forEachIdChunk(ids,
+                       [&](const std::string& condition) { store.getPrestoreData(condition, rows); });
+}
+
+// The rows less every one whose number came earlier, in their order.
+std::vector<DataMag::PrestoreData> firstOfEachNumber(const std::vector<DataMag::PrestoreData>& rows,
+                                                     int* duplicates) {
+    std::unordered_set<std::string> seen;
+    seen.reserve(rows.size());
+    std::vector<DataMag::PrestoreData> unique;
+    unique.reserve(rows.size());
+    for (const DataMag::PrestoreData& row : rows) {
+        if (seen.insert(row.Mobile).second)
+            unique.push_back(row);
+    }
+    if (duplicates != nullptr)
+        *duplicates = static_cast<int>(rows.size() - unique.size());
+    return unique;
+}
+
+} // namespace
+
+PrestoreDataOp::DispatchPlan PrestoreDataOp::planDispatch(const std::vector<int>& ids) {
+    DispatchPlan plan;
+    ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return plan;
+    std::vector<DataMag::PrestoreData> rows;
+    readRows(*store, ids, rows);
+    plan.numbers = static_cast<int>(rows.size());
+    firstOfEachNumber(rows, &plan.duplicates);
+    return plan;
+}
+
+int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::string& message,
+                                     bool removeDuplicates, int* queued) {
+    if (queued != nullptr)
+        *queued = 0;
     ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
     if (!store)
         return 0;
 
     std::vector<DataMag::PrestoreData> rows;
-    if (ids.empty())
-        store->getPrestoreData("", rows);
-    else
-        forEachIdChunk(
-            ids, [&](const std::string& condition) { store->getPrestoreData(condition, rows); });
+    readRows(*store, ids, rows);
     if (rows.empty())
         return 1;
 
     // The numbers leave the pre-store only once they are queued; an exception
     // out of the queueing passes with the pre-store untouched.
     SmsDataInfoOp* queue = SmsDataInfoOp::getSingletonPtr();
-    if (queue == nullptr || queue->addPrestoreSmsDatas(rows, message) != 1) {
+    const std::vector<DataMag::PrestoreData> unique =
+        removeDuplicates ? firstOfEachNumber(rows, nullptr) : std::vector<DataMag::PrestoreData>{};
+    const std::vector<DataMag::PrestoreData>& toQueue = removeDuplicates ? unique : rows;
+    if (queue == nullptr || queue->addPrestoreSmsDatas(toQueue, message) != 1) {
         Common::logMessage("dispatch: the queue cannot be opened, " + std::to_string(rows.size()) +
                                " numbers stay pre-stored",
                            Common::LogLevelError);
@@ -109,6 +153,8 @@ int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::str
         forEachIdChunk(readIds,
                        [&](const std::string& condition) { store->deletePrestoreData(condition); });
     }
+    if (queued != nullptr)
+        *queued = static_cast<int>(toQueue.size());
     return 1;
 }
 

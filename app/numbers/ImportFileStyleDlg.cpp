@@ -8,6 +8,7 @@
 #include "skinkit/MessageBox.h"
 #include "skinkit/OstrelTransparentCheckButton.h"
 
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +18,7 @@ namespace {
 QString chooseWithFileDialog() {
     // No owner window and no default name or extension, like the template.
     return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                        QStringLiteral("Txt Files (*.txt);;CSV Files (*.csv)"));
+                                        ImportFileStyleDlg::tr("文本文件 (*.txt);;CSV 文件 (*.csv)"));
 }
 
 } // namespace
@@ -25,30 +26,56 @@ QString chooseWithFileDialog() {
 ImportFileStyleDlg::ImportFileStyleDlg(const Mp::MobileToken* token, QWidget* parent)
     : BaseSkinDialog(kTemplateId, parent), token_(SharedMobileToken::get(token)),
       chooser_(chooseWithFileDialog) {
-    setFixedSize(DialogUnits::size(320, 200));
-    fileGroup_ = new CTGroupBox(QStringLiteral("选择文件"), this);
-    fileGroup_->setGeometry(DialogUnits::rect(26, 27, 266, 54));
-    formatGroup_ = new CTGroupBox(QStringLiteral("文件内容格式"), this);
-    formatGroup_->setGeometry(DialogUnits::rect(33, 102, 262, 43));
+    setMinimumSize(DialogUnits::size(320, 200));
+    fileGroup_ = new CTGroupBox(tr("选择文件"), this);
+    fileGroup_->setObjectName(QStringLiteral("fileGroup"));
+    formatGroup_ = new CTGroupBox(tr("文件内容格式"), this);
+    formatGroup_->setObjectName(QStringLiteral("formatGroup"));
 
     path_ = new QLineEdit(this);
     path_->setObjectName(QStringLiteral("path"));
-    path_->setGeometry(DialogUnits::rect(35, 50, 216, 15));
     browse_ = new QPushButton(QStringLiteral("..."), this);
-    browse_->setGeometry(DialogUnits::rect(254, 49, 22, 16));
+    browse_->setObjectName(QStringLiteral("browse"));
+    browse_->setToolTip(tr("选择文件"));
     browse_->setAutoDefault(false);
 
-    lineFormat_ = new OstrelTransparentCheckButton(QStringLiteral("每行一个号码"), this);
-    lineFormat_->setGeometry(DialogUnits::rect(55, 121, 71, 17));
-    freeText_ = new OstrelTransparentCheckButton(QStringLiteral("杂乱无章的号码"), this);
-    freeText_->setGeometry(DialogUnits::rect(165, 121, 88, 18));
+    lineFormat_ = new OstrelTransparentCheckButton(tr("每行一个号码"), this);
+    lineFormat_->setObjectName(QStringLiteral("lineFormat"));
+    freeText_ = new OstrelTransparentCheckButton(tr("杂乱无章的号码"), this);
+    freeText_->setObjectName(QStringLiteral("freeText"));
 
-    ok_ = new QPushButton(QStringLiteral("确定"), this);
-    ok_->setGeometry(DialogUnits::rect(163, 155, 50, 14));
+    ok_ = new QPushButton(tr("确定"), this);
+    ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("取消"), this);
-    cancel_->setGeometry(DialogUnits::rect(77, 155, 50, 14));
+    cancel_ = new QPushButton(tr("取消"), this);
+    cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAutoDefault(false);
+
+    auto* fileRow = new QHBoxLayout(fileGroup_);
+    fileRow->setContentsMargins(DialogUnits::x(9), DialogUnits::y(20), DialogUnits::x(9),
+                                DialogUnits::y(12));
+    fileRow->addWidget(path_, 1);
+    fileRow->addWidget(browse_);
+    auto* formatRow = new QHBoxLayout(formatGroup_);
+    formatRow->setContentsMargins(DialogUnits::x(20), DialogUnits::y(16), DialogUnits::x(20),
+                                  DialogUnits::y(8));
+    formatRow->addWidget(lineFormat_);
+    formatRow->addStretch(1);
+    formatRow->addWidget(freeText_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(DialogUnits::x(26), DialogUnits::y(20), DialogUnits::x(26),
+                               DialogUnits::y(12));
+    layout->setSpacing(DialogUnits::y(10));
+    layout->addWidget(fileGroup_);
+    layout->addWidget(formatGroup_);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
 
     runner_ = new ImportProgressRunner(this);
 

@@ -2,6 +2,8 @@
 
 #include "skinkit/CTGroupBox.h"
 
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -20,17 +22,24 @@ LivePage::LivePage(bool active, int templateId, const QString& groupCaption)
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    group_->setObjectName(QStringLiteral("group"));
+
+    // The group box and the tree share one cell: the box frames the tree.
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(18, 18, 18, 32);
+    inner->addWidget(tree_);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->addWidget(group_, 0, 0);
+    grid->addLayout(inner, 0, 0);
 }
 
 SheetPage* LivePage::createPage(QWidget* parent) {
     return createPageWindow(parent, pageTemplate_);
 }
 
-void LivePage::resizePage(const QRect& area) {
-    const QRect inner = QRect(0, 0, area.width(), area.height()).adjusted(8, 8, -8, -8);
-    group_->setGeometry(inner);
-    tree_->setGeometry(inner.left() + 18, inner.top() + 18, inner.width() - 36,
-                       inner.height() - 50);
+void LivePage::resizePage(const QRect&) {
+    // The layout follows the page's size.
 }
 
 int LivePage::entryCount() const {

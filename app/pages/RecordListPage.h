@@ -10,7 +10,10 @@
 #include <vector>
 
 class CTGroupBox;
+class CTransparentStatic;
 class QComboBox;
+class QSpinBox;
+class QVBoxLayout;
 class QPushButton;
 class QTableWidget;
 
@@ -35,14 +38,17 @@ public:
     };
 
     SheetPage* createPage(QWidget* parent) override;
-    // The group box fills the area less 8 pixels on every side; the list sits
-    // 18 pixels inside it, 36 narrower and 150 shorter; the two control rows
-    // start 120 and 72 pixels above its bottom.
+    // The group box fills the page less 8 pixels on every side; the list sits
+    // 18 pixels inside it above the paging row and the button row. A layout
+    // places them, so the page follows its size and the font.
     void resizePage(const QRect& area) override;
 
     RecordPager& pager() const { return *pager_; }
     QTableWidget* list() const { return list_; }
     QComboBox* selector() const { return selector_; }
+    QSpinBox* pageNumberBox() const { return pageNumber_; }
+    // "第1页/共5页，共900条".
+    QString totalsText() const;
     CTGroupBox* groupBox() const { return group_; }
     // The push button with that control id; null when the page has none.
     QPushButton* button(int id) const;
@@ -55,21 +61,25 @@ protected:
     // SheetPage's initialisation, then the list set-up and the first page.
     bool onInitDialog() override;
 
-    // The inner rectangle of the layouts: area less 8 pixels on every side.
-    static QRect innerRect(const QRect& area);
-    // Lays out "上一页", "下一页" and the selector in a row starting at y.
-    void placePagingRow(const QRect& area, int y);
-    // Lays out the button row, 100 × 28 each, from x 100 in steps of 130.
-    void placeButtonRow(const QRect& area, int y);
+    // Widgets of a derived page go between the list and the paging row, in
+    // the order given, or above the list (a search bar).
+    void insertBelowList(QWidget* widget, int stretch = 0);
+    void insertAboveList(QWidget* widget);
 
 private:
     QPushButton* addButton(int id, const QString& caption);
+    void buildLayout();
+    void showTotals(int rows, int page, int pages);
 
     int pageTemplate_;
     std::vector<PagerColumn> columns_;
     CTGroupBox* group_ = nullptr;
     QTableWidget* list_ = nullptr;
     QComboBox* selector_ = nullptr;
+    QSpinBox* pageNumber_ = nullptr;
+    CTransparentStatic* totals_ = nullptr;
+    QVBoxLayout* content_ = nullptr;
+    int extraRows_ = 0;
     std::map<int, QPushButton*> buttons_;
     std::vector<QPushButton*> buttonRow_;
     std::unique_ptr<RecordPager> pager_;

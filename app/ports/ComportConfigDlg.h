@@ -20,18 +20,6 @@ class ComportConfigDlg : public BaseSkinDialog {
 public:
     static constexpr int kTemplateId = 311;
     static constexpr int kDefaultSpeed = 100;
-    enum ControlId {
-        IdBand = 1006,
-        IdRunState = 1007,
-        IdSpeed = 1008,
-        IdSuccessCount = 1009,
-        IdFailCount = 1010,
-        IdUserId = 1011,
-        IdMobileNo = 1012,
-        IdPortName = 1019,
-        IdResetSuccess = 1002,
-        IdResetFail = 1003,
-    };
 
     // entry is not owned and must outlive the dialog.
     explicit ComportConfigDlg(Engine::PortEntry* entry, QWidget* parent = nullptr);
@@ -55,8 +43,9 @@ private:
     };
 
     void buildControls();
-    QLineEdit* addEdit(int id, const QRect& geometry);
-    void addLabel(int id, const QString& text, const QRect& geometry, bool enabled = true);
+    QLineEdit* addEdit(const QString& name);
+    QPushButton* addButton(const QString& name, const QString& text);
+    QWidget* addLabel(const QString& name, const QString& text);
     void resetSuccessCount();
     void resetFailCount();
     void pushTexts();

@@ -17,7 +17,9 @@
 #include "shell/ReportList.h"
 #include "skinkit/CTGroupBox.h"
 
+#include <QBoxLayout>
 #include <QCursor>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -34,23 +36,41 @@ QString number(int value) {
 } // namespace
 
 ComportManangerPage::ComportManangerPage(bool active) : SheetPage(active) {
-    group_ = new CTGroupBox(QStringLiteral("端口列表"), this);
-    group_->setObjectName(QString::number(IdGroup));
+    group_ = new CTGroupBox(tr("端口列表"), this);
+    group_->setObjectName(QStringLiteral("group"));
     list_ = new QTableWidget(0, ColumnCount, this);
-    list_->setObjectName(QString::number(IdList));
-    buttons_.push_back(addButton(IdStartChecked, QStringLiteral("启动选中")));
-    buttons_.push_back(addButton(IdStartAll, QStringLiteral("启动所有")));
-    buttons_.push_back(addButton(IdStopChecked, QStringLiteral("停止选中")));
-    buttons_.push_back(addButton(IdStopAll, QStringLiteral("停止所有")));
+    list_->setObjectName(QStringLiteral("ports"));
+    buttons_.push_back(addButton(QStringLiteral("startChecked"), tr("启动选中")));
+    buttons_.push_back(addButton(QStringLiteral("startAll"), tr("启动所有")));
+    buttons_.push_back(addButton(QStringLiteral("stopChecked"), tr("停止选中")));
+    buttons_.push_back(addButton(QStringLiteral("stopAll"), tr("停止所有")));
     connect(buttons_[0], &QPushButton::clicked, this, &ComportManangerPage::startCheckedPorts);
     connect(buttons_[1], &QPushButton::clicked, this, &ComportManangerPage::startAllPorts);
     connect(buttons_[2], &QPushButton::clicked, this, &ComportManangerPage::stopCheckedPorts);
     connect(buttons_[3], &QPushButton::clicked, this, &ComportManangerPage::stopAllPorts);
+
+    // The group box and the controls share one cell: the box frames them.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(30);
+    row->addSpacing(74);
+    for (QPushButton* button : buttons_)
+        row->addWidget(button);
+    row->addStretch(1);
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(18, 18, 18, 18);
+    inner->setSpacing(12);
+    inner->addWidget(list_, 1);
+    inner->addLayout(row);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->addWidget(group_, 0, 0);
+    grid->addLayout(inner, 0, 0);
 }
 
-QPushButton* ComportManangerPage::addButton(int id, const QString& text) {
+QPushButton* ComportManangerPage::addButton(const QString& name, const QString& text) {
     auto* button = new QPushButton(text, this);
-    button->setObjectName(QString::number(id));
+    button->setObjectName(name);
+    button->setMinimumSize(100, 28);
     return button;
 }
 
@@ -68,9 +88,8 @@ bool ComportManangerPage::onInitDialog() {
 
 void ComportManangerPage::buildList() {
     // Fixed 25-pixel rows, grid lines, a check box per row, whole rows selected.
-    list_->setHorizontalHeaderLabels({QStringLiteral("端口号"), QStringLiteral("状态"),
-                                      QStringLiteral("波特率"), QStringLiteral("速度"),
-                                      QStringLiteral("成功数目"), QStringLiteral("失败条数")});
+    list_->setHorizontalHeaderLabels(
+        {tr("端口号"), tr("状态"), tr("波特率"), tr("速度"), tr("成功数目"), tr("失败条数")});
     const int widths[ColumnCount] = {200, 100, 100, 100, 100, 100};
     for (int column = 0; column < ColumnCount; ++column)
         list_->setColumnWidth(column, widths[column]);
@@ -164,23 +183,17 @@ void ComportManangerPage::requestRun(bool allRows, bool run) {
         Engine::ComportManager::requestRun(*entry, run);
 }
 
-void ComportManangerPage::resizePage(const QRect& area) {
-    const QRect inner = area.adjusted(8, 8, -8, -8);
-    group_->setGeometry(inner);
-    list_->setGeometry(inner.x() + 18, inner.y() + 18, inner.width() - 36, inner.height() - 100);
-    const int buttonTop = inner.y() + inner.height() - 70;
-    for (std::size_t i = 0; i < buttons_.size(); ++i)
-        buttons_[i]->setGeometry(100 + 130 * static_cast<int>(i), buttonTop, 100, 28);
+void ComportManangerPage::resizePage(const QRect&) {
+    // The layout follows the page's size.
     update();
 }
 
 void ComportManangerPage::showContextMenu(const QPoint& position) {
     const bool onRow = list_->indexAt(position).row() >= 0;
-    Common::logMessage(onRow ? "2" : "1", Common::LogLevelInfo);
     QMenu menu(this);
-    QAction* configure = menu.addAction(QStringLiteral("设置参数"));
+    QAction* configure = menu.addAction(tr("设置参数"));
     configure->setData(int(CmdConfigure));
-    QAction* test = menu.addAction(QStringLiteral("测试短信"));
+    QAction* test = menu.addAction(tr("测试短信"));
     test->setData(int(CmdTestMessage));
     configure->setEnabled(onRow);
     test->setEnabled(onRow);

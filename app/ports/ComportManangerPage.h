@@ -25,14 +25,6 @@ class ComportManangerPage : public SheetPage, public PortRowView {
 public:
     static constexpr int kTemplateId = 313;
     static constexpr int kRowHeight = ReportList::kRowHeight;
-    enum ControlId {
-        IdList = 1000,
-        IdStartChecked = 1002,
-        IdStartAll = 1003,
-        IdStopChecked = 1004,
-        IdStopAll = 1005,
-        IdGroup = 1006,
-    };
     enum Column { ColPort, ColState, ColBand, ColSpeed, ColSuccess, ColFail, ColumnCount };
     enum MenuCommand { CmdConfigure = 32785, CmdTestMessage = 32786 };
 
@@ -70,7 +62,7 @@ private:
     Engine::PortEntry* selectedEntry() const;
     void requestRun(bool allRows, bool run);
     void showContextMenu(const QPoint& position);
-    QPushButton* addButton(int id, const QString& text);
+    QPushButton* addButton(const QString& name, const QString& text);
 
     Engine::LinkTimings linkTimings_;
     CTGroupBox* group_ = nullptr;
