@@ -83,8 +83,8 @@ void readRows(DataMag::PrestoreDataSerialize& store, const std::vector<int>& ids
     if (ids.empty())
         store.getPrestoreData("", rows);
     else
-        forEachIdChunk(ids,
-                       [&](const std::string& condition) { store.getPrestoreData(condition, rows); });
+        forEachIdChunk(
+            ids, [&](const std::string& condition) { store.getPrestoreData(condition, rows); });
 }
 
 // The rows less every one whose number came earlier, in their order.

@@ -17,8 +17,9 @@ namespace {
 
 QString chooseWithFileDialog() {
     // No owner window and no default name or extension, like the template.
-    return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                        ImportFileStyleDlg::tr("文本文件 (*.txt);;CSV 文件 (*.csv)"));
+    return QFileDialog::getOpenFileName(
+        nullptr, QString(), QString(),
+        ImportFileStyleDlg::tr("文本文件 (*.txt);;CSV 文件 (*.csv)"));
 }
 
 } // namespace

@@ -147,7 +147,10 @@ void PrestoreDataPage::dispatch(const std::vector<int>& ids, const std::string& 
         return;
     }
     const MessageLength length = MessageLength::of(QString::fromStdString(text));
-    QString question = tr("发送给%1个号码，每个号码%2条短信（%3字）。").arg(plan.numbers).arg(length.parts).arg(length.units);
+    QString question = tr("发送给%1个号码，每个号码%2条短信（%3字）。")
+                           .arg(plan.numbers)
+                           .arg(length.parts)
+                           .arg(length.units);
     if (plan.duplicates > 0)
         question += tr("\n其中%1个号码重复。").arg(plan.duplicates);
     question += tr("\n确定发送吗？");
@@ -158,9 +161,8 @@ void PrestoreDataPage::dispatch(const std::vector<int>& ids, const std::string& 
     int result = 0;
     int queued = 0;
     if (op != nullptr)
-        callDatabase("dispatching pre-stored numbers", [&] {
-            result = op->sendPrestoreData(ids, text, removeDuplicates, &queued);
-        });
+        callDatabase("dispatching pre-stored numbers",
+                     [&] { result = op->sendPrestoreData(ids, text, removeDuplicates, &queued); });
     pager().showCurrentPage();
     emit queueChanged();
     // Nothing was queued when the dispatch failed, and the numbers are still

@@ -1,7 +1,6 @@
 #include "pages/RecordListPage.h"
 
 #include "skinkit/CTGroupBox.h"
-
 #include "skinkit/CTransparentStatic.h"
 
 #include <QBoxLayout>

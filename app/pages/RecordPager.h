@@ -66,7 +66,6 @@ public:
     int rowTotal() const { return rowTotal_; }
     int pageCount() const { return pageCount_; }
 
-
     QTableWidget* list() const { return list_; }
     QComboBox* selector() const { return selector_; }
 

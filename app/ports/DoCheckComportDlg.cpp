@@ -115,8 +115,7 @@ int DoCheckComportDlg::detectPortsWorker() {
         runOnWindowThread([this] {
             running_ = false;
             setButtonsEnabled(true);
-            MessageBox::information(this,
-                                    tr("正在检测或正在发送数据，请停止任务后再检测"));
+            MessageBox::information(this, tr("正在检测或正在发送数据，请停止任务后再检测"));
         });
         return 1;
     }

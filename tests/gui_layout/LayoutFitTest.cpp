@@ -2,7 +2,6 @@
 // caption is cut off, no control lies outside its window, and a screenshot of
 // each is kept for a look.
 #include "PortsTestSupport.h"
-
 #include "engine/PortEntry.h"
 #include "numbers/ImportFileStyleDlg.h"
 #include "numbers/InputMobileNumberDlg.h"
@@ -39,7 +38,8 @@ QSize pageArea(const Screen& screen) {
 }
 
 bool insideCompositeControl(const QWidget* widget, const QWidget* top) {
-    for (const QWidget* p = widget->parentWidget(); p != nullptr && p != top; p = p->parentWidget()) {
+    for (const QWidget* p = widget->parentWidget(); p != nullptr && p != top;
+         p = p->parentWidget()) {
         if (qobject_cast<const QAbstractScrollArea*>(p) || qobject_cast<const QComboBox*>(p) ||
             qobject_cast<const QAbstractSpinBox*>(p))
             return true;
@@ -67,7 +67,8 @@ int neededWidth(const QWidget* widget) {
 bool isControl(const QWidget* widget) {
     return qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
            qobject_cast<const QGroupBox*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
-           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) ||
            qobject_cast<const QAbstractScrollArea*>(widget) ||
            qobject_cast<const QProgressBar*>(widget);
 }
@@ -86,7 +87,10 @@ QStringList faultsOf(QWidget* top) {
             continue;
         const int needed = neededWidth(widget);
         if (needed > widget->width())
-            faults << QStringLiteral("%1: needs %2 px, has %3").arg(name).arg(needed).arg(widget->width());
+            faults << QStringLiteral("%1: needs %2 px, has %3")
+                          .arg(name)
+                          .arg(needed)
+                          .arg(widget->width());
         const QRect placed(widget->mapTo(top, QPoint(0, 0)), widget->size());
         if (!bounds.contains(placed))
             faults << QStringLiteral("%1: lies outside the window").arg(name);
@@ -99,8 +103,7 @@ QStringList faultsOf(QWidget* top) {
 void saveScreenshot(QWidget* widget, const QString& name) {
     QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
     const QString tag = qEnvironmentVariable("OSTREL_SCREENSHOT_TAG", QStringLiteral("dpr1"));
-    widget->grab().save(
-        QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1-%2.png").arg(name, tag));
+    widget->grab().save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1-%2.png").arg(name, tag));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "skinkit/CTransparentStatic.h"
 #include "skinkit/MessageBox.h"
 
+#include <QLayout>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -87,12 +89,13 @@ private slots:
     void onePageSizeIsOnePageAndOneMoreRowMakesTwo() {
         prestore().addPrestoreDatas(numbers(PrestoreDataPage::kPageSize));
         ShownPage<PrestoreDataPage> page;
-        QCOMPARE(selectorLabels(page->selector()), QStringList{"第0000页数据"});
+        QCOMPARE(selectorLabels(page->selector()), QStringList{"第1页/共1页"});
+        QCOMPARE(page->totalsText(), QString("第1页/共1页，共188条"));
         QCOMPARE(page.rows(), 188);
 
         prestore().addPrestoreDatas(numbers(1, 188));
         page.click(PrestoreDataPage::IdRefresh);
-        QCOMPARE(selectorLabels(page->selector()), (QStringList{"第0000页数据", "第0001页数据"}));
+        QCOMPARE(selectorLabels(page->selector()), (QStringList{"第1页/共2页", "第2页/共2页"}));
         QCOMPARE(page->selector()->currentIndex(), 0);
         // Newest first: the new number heads page 0, the oldest is alone on page 1.
         QCOMPARE(page->list()->item(0, 0)->text(), QString::fromStdString(numberAt(188)));
@@ -115,6 +118,14 @@ private slots:
         emit page->selector()->activated(1);
         QCOMPARE(page->pager().currentPage(), 1);
         QCOMPARE(page.rows(), 1);
+        QCOMPARE(page->totalsText(), QString("第2页/共2页，共189条"));
+
+        // A typed page number counts from 1; one past the last is refused.
+        page->pageNumberBox()->setValue(1);
+        emit page->pageNumberBox()->editingFinished();
+        QCOMPARE(page->pager().currentPage(), 0);
+        QCOMPARE(page.rows(), 188);
+        QCOMPARE(page->pageNumberBox()->maximum(), 2);
     }
 
     void deletingTheWholeLastPageShowsTheNewLastPage() {
@@ -127,7 +138,7 @@ private slots:
         page.click(PrestoreDataPage::IdDelete);
         QCOMPARE(prestore().getPrestoreDataCount(), 188);
         QCOMPARE(page->pager().currentPage(), 0);
-        QCOMPARE(selectorLabels(page->selector()), QStringList{"第0000页数据"});
+        QCOMPARE(selectorLabels(page->selector()), QStringList{"第1页/共1页"});
         QCOMPARE(page->selector()->currentIndex(), 0);
         QCOMPARE(page.rows(), 188);
         QVERIFY(MessageBox::takeShownTexts().isEmpty());
@@ -175,7 +186,13 @@ private slots:
             chosen.push_back(page->list()->item(r, 0)->text().toStdString());
         }
         page.click(PrestoreDataPage::IdSendChecked);
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送成功！"});
+        const QStringList shown = MessageBox::takeShownTexts();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].startsWith("发送给3个号码，每个号码1条短信（7字）。"),
+                 qPrintable(shown[0]));
+        // No port runs in this test: the result says so instead of "sent".
+        QVERIFY2(shown[1].startsWith("已加入发送队列 3 条\n没有正在发送的端口"),
+                 qPrintable(shown[1]));
 
         const auto messages = queued(DataMag::SmsWaiting);
         QCOMPARE(messages.size(), std::size_t{3});
@@ -202,14 +219,14 @@ private slots:
         ShownPage<PrestoreDataPage> page;
         page->messageBox()->setPlainText("通知");
         page.click(PrestoreDataPage::IdSendAll); // nothing stored yet
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送成功！"});
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"没有可发送的号码！"});
         QVERIFY(queued(-1).empty());
 
         prestore().addPrestoreDatas(numbers(500));
         page.click(PrestoreDataPage::IdRefresh);
         QCOMPARE(page->selector()->count(), 3);
         page.click(PrestoreDataPage::IdSendAll);
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送成功！"});
+        QVERIFY(MessageBox::takeShownTexts().last().startsWith("已加入发送队列 500 条"));
         QCOMPARE(queued(DataMag::SmsWaiting).size(), std::size_t{500});
         QCOMPARE(prestore().getPrestoreDataCount(), 0);
         QCOMPARE(page.rows(), 0);
@@ -223,12 +240,44 @@ private slots:
         page->messageBox()->setPlainText("text");
         checkRow(page->list(), 0);
         page.click(PrestoreDataPage::IdSendChecked);
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送失败！"});
+        QCOMPARE(MessageBox::takeShownTexts().last(), QString("发送失败！"));
         QCOMPARE(prestore().getPrestoreDataCount(), 3);
         QCOMPARE(page.rows(), 3);
         page.click(PrestoreDataPage::IdSendAll);
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送失败！"});
+        QCOMPARE(MessageBox::takeShownTexts().last(), QString("发送失败！"));
         QCOMPARE(prestore().getPrestoreDataCount(), 3);
+    }
+
+    void confirmationCountsDuplicatesAndRemovesThemUnlessUnticked() {
+        struct Case {
+            const char* name;
+            MessageBox::Button answer;
+            bool removeDuplicates;
+            std::size_t queuedAfter;
+        };
+        const Case cases[] = {{"cancelled", QMessageBox::Cancel, true, 0},
+                              {"duplicates removed", QMessageBox::Ok, true, 3},
+                              {"duplicates kept", QMessageBox::Ok, false, 5}};
+        for (const Case& c : cases) {
+            db.reset();
+            db = std::make_unique<TestDatabase>("ostrel-pages");
+            // Five rows, three numbers: two repeat an earlier one.
+            prestore().addPrestoreDatas(
+                {numberAt(1), numberAt(2), numberAt(1), numberAt(3), numberAt(1)});
+            ShownPage<PrestoreDataPage> page;
+            // 71 characters: two parts of 67.
+            page->messageBox()->setPlainText(QString(71, QChar(0x4F60)));
+            QCOMPARE(page->lengthLabel()->text(), QString("71字，每条号码2条短信"));
+            MessageBox::setNextAnswer(c.answer);
+            MessageBox::setNextCheckState(c.removeDuplicates);
+            page.click(PrestoreDataPage::IdSendAll);
+            const QStringList shown = MessageBox::takeShownTexts();
+            QVERIFY2(shown.value(0).startsWith(
+                         "发送给5个号码，每个号码2条短信（71字）。\n其中2个号码重复。"),
+                     c.name);
+            QCOMPARE(queued(-1).size(), c.queuedAfter);
+            QCOMPARE(prestore().getPrestoreDataCount(), c.answer == QMessageBox::Ok ? 0 : 5);
+        }
     }
 
     void queuePagesShowTheColumnsOfAMessage() {
@@ -344,7 +393,7 @@ private slots:
         addReplies(250);
         ShownPage<SmsReplyMsgPage> page;
         QCOMPARE(selectorLabels(page->selector()),
-                 (QStringList{"第0000页数据", "第0001页数据", "第0002页数据"}));
+                 (QStringList{"第1页/共3页", "第2页/共3页", "第3页/共3页"}));
         QCOMPARE(page.rows(), 100);
         page->selector()->setCurrentIndex(2);
         emit page->selector()->activated(2);
@@ -352,27 +401,29 @@ private slots:
         QCOMPARE(page->list()->item(49, 0)->text(), QString::fromStdString(numberAt(0)));
     }
 
-    void layoutsFollowThePixelRules() {
-        ShownPage<SmsSendQueuePage> queue;
-        // inner rectangle (8, 8) - (892, 632)
-        QCOMPARE(queue->groupBox()->geometry(), QRect(8, 8, 884, 624));
-        QCOMPARE(queue->list()->geometry(), QRect(26, 26, 848, 474));
-        QCOMPARE(queue->button(RecordListPage::IdPrevious)->geometry(), QRect(100, 512, 100, 28));
-        QCOMPARE(queue->button(RecordListPage::IdNext)->geometry(), QRect(230, 512, 100, 28));
-        QCOMPARE(queue->selector()->geometry(), QRect(360, 512, 280, 28));
-        QCOMPARE(queue->button(SmsQueuePage::IdSelectAll)->geometry(), QRect(100, 560, 100, 28));
-        QCOMPARE(queue->button(SmsSendQueuePage::IdRefresh)->geometry(), QRect(230, 560, 100, 28));
-        QCOMPARE(queue->button(SmsSendQueuePage::IdAction)->geometry(), QRect(360, 560, 100, 28));
-
-        ShownPage<PrestoreDataPage> prestorePage;
-        QCOMPARE(prestorePage->list()->geometry(), QRect(26, 26, 848, 424));
-        QCOMPARE(prestorePage->messageLabel()->geometry(), QRect(26, 452, 200, 15));
-        QCOMPARE(prestorePage->messageBox()->geometry(), QRect(26, 467, 848, 50));
-        QCOMPARE(prestorePage->selector()->geometry(), QRect(360, 542, 280, 28));
+    void layoutsKeepTheTemplateOrderAndSizesAsMinimums() {
+        ShownPage<PrestoreDataPage> page;
+        page.host.resize(900, 640);
+        page.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.host));
+        page->layout()->activate();
+        QCOMPARE(page->groupBox()->geometry(), QRect(8, 8, 884, 624));
+        const QRect list = page->list()->geometry();
+        QCOMPARE(list.left(), 26);
+        QCOMPARE(list.right(), 873);
+        const QRect message = page->messageBox()->geometry();
+        const QRect previous = page->button(RecordListPage::IdPrevious)->geometry();
+        QVERIFY(list.bottom() < message.top());
+        QVERIFY(message.bottom() < previous.top());
+        QCOMPARE(previous.left(), 100);
+        QVERIFY(page->selector()->width() >= 280);
         int x = 100;
         for (int id : {1, 2, 1004, 1005, 1014}) {
-            QCOMPARE(prestorePage->button(id)->geometry(), QRect(x, 590, 100, 28));
-            x += 130;
+            const QRect button = page->button(id)->geometry();
+            QCOMPARE(button.left(), x);
+            QVERIFY(button.top() > previous.bottom());
+            QVERIFY(button.width() >= 100 && button.height() >= 28);
+            x = button.right() + 31;
         }
     }
 };

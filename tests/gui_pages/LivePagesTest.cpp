@@ -3,6 +3,7 @@
 #include "pages/SmsSendDataLivingPage.h"
 #include "skinkit/CTGroupBox.h"
 
+#include <QLayout>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -92,7 +93,8 @@ private slots:
         QVERIFY(replies.entryText(0).startsWith("到达时间"));
         QCOMPARE(statuses.groupBox()->title(), QString("短信状态实况"));
 
-        replies.resizePage(QRect(0, 0, 900, 640));
+        replies.resize(900, 640);
+        replies.layout()->activate();
         QCOMPARE(replies.tree()->geometry(), QRect(26, 26, 848, 574));
     }
 };

@@ -164,7 +164,7 @@ void PortListPageTest::showsOneStoppedRowPerBoundPort() {
 }
 
 void PortListPageTest::startCheckedWithNothingTickedChangesNothing() {
-    page_->findChild<QPushButton*>(QStringLiteral("1002"))->click();
+    page_->findChild<QPushButton*>(QStringLiteral("startChecked"))->click();
     QCoreApplication::processEvents();
     for (int port : kPorts) {
         // The run flag is written before the request is posted, so an
@@ -179,7 +179,7 @@ void PortListPageTest::startingAPortSendsItsQueueAndStoppingShowsStopped() {
                  {"13800138000", "13800138001", "13800138002"}, "hello", 5),
              1);
     list_->item(rowOf(5), 0)->setCheckState(Qt::Checked);
-    page_->findChild<QPushButton*>(QStringLiteral("1002"))->click();
+    page_->findChild<QPushButton*>(QStringLiteral("startChecked"))->click();
 
     QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("发送"),
                               kWait);
@@ -189,7 +189,7 @@ void PortListPageTest::startingAPortSendsItsQueueAndStoppingShowsStopped() {
     QCOMPARE(cell(3, ComportManangerPage::ColState), QStringLiteral("停止"));
     QCOMPARE(entry(3)->runFlag.load(), 0);
 
-    page_->findChild<QPushButton*>(QStringLiteral("1005"))->click();
+    page_->findChild<QPushButton*>(QStringLiteral("stopAll"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("停止"),
                               kWait);
     QCOMPARE(cell(5, ComportManangerPage::ColSuccess), QStringLiteral("3"));
@@ -205,16 +205,18 @@ void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow()
             enabled.push_back(action->isEnabled());
         }
     });
+    const int logLinesBefore = static_cast<int>(workspace_->logLines().size());
     rightClick(belowRows);
     QCOMPARE(texts, (QStringList{QStringLiteral("设置参数"), QStringLiteral("测试短信")}));
     QCOMPARE(enabled, (std::vector<bool>{false, false}));
-    QVERIFY(workspace_->logLines().last().endsWith(QStringLiteral("] [1] 1")));
+    // A right-click is no event for the log.
+    QCOMPARE(static_cast<int>(workspace_->logLines().size()), logLinesBefore);
 
     // On a row the items are enabled and "测试短信" opens the test dialog for it.
     const QRect rowRect = list_->visualItemRect(list_->item(rowOf(7), 1));
     QString caption;
     onNextModal<TestComportMsgDlg>([&](TestComportMsgDlg& dialog) {
-        caption = dialog.findChild<QLabel*>(QStringLiteral("1020"))->text();
+        caption = dialog.findChild<QLabel*>(QStringLiteral("caption"))->text();
     });
     onNextPopup([&](QMenu& menu) {
         QVERIFY(menu.actions().at(0)->isEnabled());
@@ -223,7 +225,6 @@ void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow()
         QTest::keyClick(&menu, Qt::Key_Return);
     });
     rightClick(rowRect.center());
-    QVERIFY(workspace_->logLines().last().endsWith(QStringLiteral("] [1] 2")));
     QCOMPARE(caption, QStringLiteral("目标手机：（使用端口号Com7发送）"));
 }
 
@@ -231,11 +232,11 @@ void PortListPageTest::configurationStartsAStoppedPortAndSavesTheSpeed() {
     selectRow(7);
     QString openedOn;
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        auto* state = dialog.findChild<QComboBox*>(QStringLiteral("1007"));
+        auto* state = dialog.findChild<QComboBox*>(QStringLiteral("runState"));
         openedOn = state->currentText();
         state->setCurrentIndex(1);
-        dialog.findChild<QLineEdit*>(QStringLiteral("1008"))->setText(QStringLiteral("0"));
-        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        dialog.findChild<QLineEdit*>(QStringLiteral("speed"))->setText(QStringLiteral("0"));
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(openedOn, QStringLiteral("停止"));
@@ -245,10 +246,10 @@ void PortListPageTest::configurationStartsAStoppedPortAndSavesTheSpeed() {
     QCOMPARE(entry(7)->speed.load(), 100);
 
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        openedOn = dialog.findChild<QComboBox*>(QStringLiteral("1007"))->currentText();
-        dialog.findChild<QComboBox*>(QStringLiteral("1007"))->setCurrentIndex(0);
-        dialog.findChild<QLineEdit*>(QStringLiteral("1008"))->setText(QStringLiteral("250"));
-        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        openedOn = dialog.findChild<QComboBox*>(QStringLiteral("runState"))->currentText();
+        dialog.findChild<QComboBox*>(QStringLiteral("runState"))->setCurrentIndex(0);
+        dialog.findChild<QLineEdit*>(QStringLiteral("speed"))->setText(QStringLiteral("250"));
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(openedOn, QStringLiteral("发送"));
@@ -259,9 +260,9 @@ void PortListPageTest::configurationStartsAStoppedPortAndSavesTheSpeed() {
 
     // Cancel saves nothing and asks nothing of the link.
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        dialog.findChild<QComboBox*>(QStringLiteral("1007"))->setCurrentIndex(1);
-        dialog.findChild<QLineEdit*>(QStringLiteral("1008"))->setText(QStringLiteral("900"));
-        dialog.findChild<QPushButton*>(QStringLiteral("2"))->click();
+        dialog.findChild<QComboBox*>(QStringLiteral("runState"))->setCurrentIndex(1);
+        dialog.findChild<QLineEdit*>(QStringLiteral("speed"))->setText(QStringLiteral("900"));
+        dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(PortsWorkspace::storedPort(7)->Speed, 250);
@@ -281,13 +282,14 @@ void PortListPageTest::configurationResetsWriteAtOnceAndCancelKeepsTheEntry() {
     QString speedAfterReset;
     int storedSuccessWhileOpen = -1;
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        auto* speed = dialog.findChild<QLineEdit*>(QStringLiteral("1008"));
+        auto* speed = dialog.findChild<QLineEdit*>(QStringLiteral("speed"));
         speed->setText(QStringLiteral("999"));
-        dialog.findChild<QPushButton*>(QStringLiteral("1002"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("resetSuccess"))->click();
         storedSuccessWhileOpen = PortsWorkspace::storedPort(3)->SuccessCount;
         speedAfterReset = speed->text();
-        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("1009"))->text(), QStringLiteral("0"));
-        dialog.findChild<QPushButton*>(QStringLiteral("2"))->click();
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("successCount"))->text(),
+                 QStringLiteral("0"));
+        dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(storedSuccessWhileOpen, 0);
@@ -300,8 +302,8 @@ void PortListPageTest::configurationResetsWriteAtOnceAndCancelKeepsTheEntry() {
 
     // With OK the entry follows the reset; the other counter keeps its value.
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        dialog.findChild<QPushButton*>(QStringLiteral("1003"))->click();
-        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("resetFail"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(PortsWorkspace::storedPort(3)->FailCount, 0);
@@ -314,9 +316,13 @@ void PortListPageTest::testMessageQueuesOneRowPerNumberBoundToThePort() {
     auto send = [this](const QString& destination, const QString& text, int button) {
         onNextModal<TestComportMsgDlg>([=](TestComportMsgDlg& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("单端口测试短信"));
-            dialog.findChild<QPlainTextEdit*>(QStringLiteral("1006"))->setPlainText(destination);
-            dialog.findChild<QPlainTextEdit*>(QStringLiteral("1008"))->setPlainText(text);
-            dialog.findChild<QPushButton*>(QString::number(button))->click();
+            dialog.findChild<QPlainTextEdit*>(QStringLiteral("destination"))
+                ->setPlainText(destination);
+            dialog.findChild<QPlainTextEdit*>(QStringLiteral("message"))->setPlainText(text);
+            dialog
+                .findChild<QPushButton*>(button == 1 ? QStringLiteral("send")
+                                                     : QStringLiteral("quit"))
+                ->click();
         });
         page_->testSelectedPort();
     };

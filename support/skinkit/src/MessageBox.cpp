@@ -46,9 +46,9 @@ MessageBox::Button MessageBox::question(QWidget* parent, const QString& text, Bu
 bool MessageBox::confirm(QWidget* parent, const QString& text, const QString& checkText,
                          bool* checked) {
     bool state = checked != nullptr && *checked;
-    const Button answer = show(parent, QMessageBox::Question, text,
-                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, checkText,
-                               &state);
+    const Button answer =
+        show(parent, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel,
+             QMessageBox::Ok, checkText, &state);
     if (checked != nullptr)
         *checked = state;
     return answer == QMessageBox::Ok;
