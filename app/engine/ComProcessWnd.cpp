@@ -8,6 +8,7 @@
 #include "engine/IncomingHandling.h"
 #include "engine/MessageQueue.h"
 #include "engine/PortEntry.h"
+#include "engine/PortState.h"
 #include "engine/codec/AtCommandSender.h"
 #include "engine/codec/AtCommands.h"
 #include "engine/codec/PduCodec.h"
@@ -124,6 +125,7 @@ bool ComProcessWnd::openPort() {
                            SerialPort::devicePathFor(portNumber_) +
                            ") cannot be opened: " + SerialPort::describe(result),
                        Common::LogLevelWarning);
+    thread_->postPortState(int(PortState::OpenFailed), SerialPort::describe(result));
     return false;
 }
 
@@ -309,6 +311,7 @@ void ComProcessWnd::reportLostDevice() {
     Common::logMessage("comport" + std::to_string(portNumber_) + " (" + port_.devicePath() +
                            ") is gone (" + port_.lostReason() + "); sending stopped",
                        Common::LogLevelError);
+    thread_->postPortState(int(PortState::DeviceGone), port_.lostReason());
 }
 
 void ComProcessWnd::runSendLoop() {
@@ -320,6 +323,8 @@ void ComProcessWnd::runSendLoop() {
     if (!initModem()) {
         if (port_.deviceLost())
             reportLostDevice();
+        else
+            thread_->postPortState(int(PortState::InitFailed), "init");
         return;
     }
     while (running_ && !ending()) {

@@ -39,7 +39,7 @@ public:
     void postSendResult(const DataMag::SmsInfoData& record, bool sent);
     void postStatusReport(const DataMag::SmsStatus& status);
     void postReply(const DataMag::ReplyMessage& reply);
-    void postPortState(int state);
+    void postPortState(int state, std::string reason = {});
 
     PortEntry* portEntry() const { return entry_.load(); }
     MainWindowSink* notifyWindow() const { return notifyWindow_; }

@@ -31,8 +31,9 @@ using MessageRecord =
 
 struct EngineMessage {
     int id = 0;
-    long wParam = 0;             // WM_PORT_STATE: 1 or 2; otherwise 0
-    PortEntry* entry = nullptr;  // the port entry the message concerns, if any
+    long wParam = 0;            // WM_PORT_STATE: 1 or 2; otherwise 0
+    PortEntry* entry = nullptr; // the port entry the message concerns, if any
+    std::string reason;         // WM_PORT_STATE: why the port is in trouble, if it is
     MessageRecord record;
 
     const DataMag::SmsInfoData* sms() const;

@@ -12,6 +12,7 @@
 #include "mobparse/MobileToken.h"
 #include "ports/ComportConfigDlg.h"
 #include "ports/DecimalText.h"
+#include "ports/PortStateText.h"
 #include "ports/TestComportMsgDlg.h"
 #include "shell/DatabaseCall.h"
 #include "shell/ReportList.h"
@@ -119,9 +120,8 @@ void ComportManangerPage::addPortRow(Engine::PortEntry* entry) {
     callDatabase("looking up the device of Com" + std::to_string(entry->portNumber),
                  [&path, entry] { path = Engine::SerialPort::devicePathFor(entry->portNumber); });
     const QString device = QString::fromStdString(path);
-    const QString tip = device.isEmpty()
-                            ? QStringLiteral("Com%1：没有对应的设备").arg(entry->portNumber)
-                            : QStringLiteral("Com%1 设备：%2").arg(entry->portNumber).arg(device);
+    const QString tip = device.isEmpty() ? tr("Com%1：没有对应的设备").arg(entry->portNumber)
+                                         : tr("Com%1 设备：%2").arg(entry->portNumber).arg(device);
     auto* first = new QTableWidgetItem(QStringLiteral("Com%1").arg(entry->portNumber));
     first->setFlags(first->flags() | Qt::ItemIsUserCheckable);
     first->setCheckState(Qt::Unchecked);
@@ -145,9 +145,33 @@ void ComportManangerPage::refreshPortRow(Engine::PortEntry* entry) {
     }
 }
 
+void ComportManangerPage::showPortState(Engine::PortEntry* entry, int state,
+                                        const std::string& reason) {
+    const auto reported = static_cast<Engine::PortState>(state);
+    if (PortStateText::isTrouble(reported))
+        troubles_[entry] = {state, reason};
+    else if (reported == Engine::PortState::Running)
+        troubles_.erase(entry);
+    refreshPortRow(entry);
+}
+
 void ComportManangerPage::fillRow(int row, const Engine::PortEntry& entry) {
-    list_->item(row, ColState)
-        ->setText(entry.runFlag.load() != 0 ? QStringLiteral("发送") : QStringLiteral("停止"));
+    QTableWidgetItem* stateItem = list_->item(row, ColState);
+    const auto trouble = troubles_.find(&entry);
+    if (trouble != troubles_.end() && entry.runFlag.load() == 0) {
+        std::string path;
+        callDatabase(
+            "looking up the device of Com" + std::to_string(entry.portNumber),
+            [&path, &entry] { path = Engine::SerialPort::devicePathFor(entry.portNumber); });
+        stateItem->setText(PortStateText::text(
+            static_cast<Engine::PortState>(trouble->second.state), trouble->second.reason, path));
+        stateItem->setToolTip(
+            tr("Com%1 设备：%2（%3）")
+                .arg(entry.portNumber)
+                .arg(QString::fromStdString(path), QString::fromStdString(trouble->second.reason)));
+    } else {
+        stateItem->setText(entry.runFlag.load() != 0 ? tr("发送") : tr("停止"));
+    }
     list_->item(row, ColBand)->setText(QString::fromStdString(entry.band()));
     list_->item(row, ColSpeed)->setText(number(entry.speed.load()));
     list_->item(row, ColSuccess)->setText(number(entry.successCount.load()));
@@ -179,8 +203,11 @@ void ComportManangerPage::requestRun(bool allRows, bool run) {
     }
     // Rows change when the link reports the new state (WM_PORT_STATE); a port
     // whose worker has not bound it yet is left alone.
-    for (Engine::PortEntry* entry : taken)
+    for (Engine::PortEntry* entry : taken) {
+        // The operator's request replaces whatever trouble the row showed.
+        troubles_.erase(entry);
         Engine::ComportManager::requestRun(*entry, run);
+    }
 }
 
 void ComportManangerPage::resizePage(const QRect&) {
@@ -211,6 +238,7 @@ void ComportManangerPage::configureSelectedPort() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (entry->runFlag.load() != runFlagBefore) {
+        troubles_.erase(entry);
         if (Engine::ComThread* thread = entry->thread.load())
             thread->postRunRequest();
     }

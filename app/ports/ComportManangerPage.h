@@ -5,6 +5,8 @@
 #include "shell/ReportList.h"
 #include "shell/SheetPage.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 class CTGroupBox;
@@ -38,6 +40,7 @@ public:
 
     void addPortRow(Engine::PortEntry* entry) override;
     void refreshPortRow(Engine::PortEntry* entry) override;
+    void showPortState(Engine::PortEntry* entry, int state, const std::string& reason) override;
 
     // The four buttons.
     void startCheckedPorts() { requestRun(false, true); }
@@ -68,4 +71,11 @@ private:
     CTGroupBox* group_ = nullptr;
     QTableWidget* list_ = nullptr;
     std::vector<QPushButton*> buttons_;
+    // The last trouble a link reported for its entry; it stays in the row
+    // after the link stopped, until the operator starts or stops the port.
+    struct Trouble {
+        int state = 0;
+        std::string reason;
+    };
+    std::map<const Engine::PortEntry*, Trouble> troubles_;
 };

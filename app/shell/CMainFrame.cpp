@@ -4,6 +4,7 @@
 #include "corekit/Log.h"
 #include "engine/PortEntry.h"
 #include "facade/SystemSettingOp.h"
+#include "ports/PortStateText.h"
 #include "recstore/CADOException.h"
 #include "shell/LeftWndBar.h"
 #include "shell/LiveEntryView.h"
@@ -357,9 +358,12 @@ void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
     switch (message.id) {
     case Engine::WM_PORT_STATE:
         if (portsPage && message.entry) {
-            message.entry->runFlag.store(message.wParam != 1 ? 1 : 0);
+            const auto state = static_cast<Engine::PortState>(message.wParam);
+            if (const std::optional<bool> runs = PortStateText::runs(state))
+                message.entry->runFlag.store(*runs ? 1 : 0);
             if (portRows)
-                portRows->refreshPortRow(message.entry);
+                portRows->showPortState(message.entry, static_cast<int>(message.wParam),
+                                        message.reason);
         }
         break;
     case Engine::WM_PORT_BOUND:

@@ -59,6 +59,7 @@ private slots:
     void startCheckedWithNothingTickedChangesNothing();
     void startingAPortSendsItsQueueAndStoppingShowsStopped();
     void contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow();
+    void aPortsTroubleShowsInItsRowUntilTheOperatorActs();
     void configurationStartsAStoppedPortAndSavesTheSpeed();
     void configurationResetsWriteAtOnceAndCancelKeepsTheEntry();
     void testMessageQueuesOneRowPerNumberBoundToThePort();
@@ -193,6 +194,32 @@ void PortListPageTest::startingAPortSendsItsQueueAndStoppingShowsStopped() {
     QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("停止"),
                               kWait);
     QCOMPARE(cell(5, ComportManangerPage::ColSuccess), QStringLiteral("3"));
+}
+
+void PortListPageTest::aPortsTroubleShowsInItsRowUntilTheOperatorActs() {
+    // Com3's modem is unplugged while it runs; Com7 points at no device.
+    PortsWorkspace::pointPortAt(7, workspace_->path("no-such-tty"));
+    for (int port : {3, 7})
+        list_->item(rowOf(port), 0)->setCheckState(Qt::Checked);
+    page_->findChild<QPushButton*>(QStringLiteral("startChecked"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColState), QStringLiteral("发送"),
+                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColState),
+                              QStringLiteral("无法打开：设备不存在"), kWait);
+    modems_[3]->unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColState), QStringLiteral("设备断开"),
+                              kWait);
+    QCOMPARE(entry(3)->runFlag.load(), 0);
+    // The stop that follows the trouble does not hide it.
+    QTest::qWait(300);
+    QCOMPARE(cell(3, ComportManangerPage::ColState), QStringLiteral("设备断开"));
+
+    // A stop asked for by the operator reads as a plain stop.
+    page_->findChild<QPushButton*>(QStringLiteral("stopAll"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColState), QStringLiteral("停止"),
+                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColState), QStringLiteral("停止"),
+                              kWait);
 }
 
 void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow() {
