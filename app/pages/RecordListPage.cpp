@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <set>
 
 namespace {
 // The template's sizes, kept as the smallest the controls get.
@@ -133,6 +135,28 @@ QPushButton* RecordListPage::button(int id) const {
 
 SheetPage* RecordListPage::createPage(QWidget* parent) {
     return createPageWindow(parent, pageTemplate_);
+}
+
+bool RecordListPage::activatePage() {
+    const bool shown = SheetPage::activatePage();
+    if (isPageCreated())
+        refreshData();
+    return shown;
+}
+
+void RecordListPage::refreshData() {
+    // A reload while the operator works on the page keeps the ticks and the
+    // scroll position of the rows still shown.
+    std::set<int> checked;
+    pager_->forEachCheckedRow([&checked](int id) { checked.insert(id); }, false);
+    const int scrolled = list_->verticalScrollBar()->value();
+    pager_->showCurrentPage();
+    for (int row = 0; row < list_->rowCount() && !checked.empty(); ++row) {
+        QTableWidgetItem* item = list_->item(row, 0);
+        if (item != nullptr && checked.count(item->data(Qt::UserRole).toInt()) != 0)
+            item->setCheckState(Qt::Checked);
+    }
+    list_->verticalScrollBar()->setValue(scrolled);
 }
 
 bool RecordListPage::onInitDialog() {

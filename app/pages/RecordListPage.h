@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/RecordPager.h"
+#include "shell/DataView.h"
 #include "shell/SheetPage.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ class QTableWidget;
 // "上一页", "下一页", the page selector and a row of buttons below, laid out by
 // the common rule. Derived pages name the table, the columns and the buttons
 // and connect the buttons' actions.
-class RecordListPage : public SheetPage {
+class RecordListPage : public SheetPage, public DataView {
     Q_OBJECT
 public:
     enum CommonControl { IdList = 1000, IdPrevious = 1002, IdNext = 1003, IdSelector = 1007 };
@@ -38,6 +39,9 @@ public:
     };
 
     SheetPage* createPage(QWidget* parent) override;
+    // Opening the page shows current rows, on the page last shown.
+    bool activatePage() override;
+    void refreshData() override;
     // The group box fills the page less 8 pixels on every side; the list sits
     // 18 pixels inside it above the paging row and the button row. A layout
     // places them, so the page follows its size and the font.

@@ -7,6 +7,7 @@
 #include "ports/PortStateText.h"
 #include "recstore/CADOException.h"
 #include "shell/LeftWndBar.h"
+#include "shell/ListRefresher.h"
 #include "shell/LiveEntryView.h"
 #include "shell/PageControllerBar.h"
 #include "shell/PortRowView.h"
@@ -164,6 +165,7 @@ void CMainFrame::createClient(const SheetPageTable& pages) {
     splitter_->setSizes({LeftWndBar::kInitialWidth, 100});
     rightView_->createPages(pages);
     leftBar_->navigationTree()->setPageManager(rightView_->pageManager());
+    refresher_ = std::make_unique<ListRefresher>(rightView_->pageManager());
 }
 
 void CMainFrame::createToolBar() {
@@ -376,6 +378,7 @@ void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
             portRows->refreshPortRow(message.entry);
         if (LiveEntryView* view = liveView(PAGE_LIVE_SENDING); view && message.sms())
             view->addLiveEntry(*message.sms());
+        refresher_->refreshSoon();
         break;
     case Engine::WM_STATUS_REPORT:
         if (LiveEntryView* view = liveView(PAGE_LIVE_STATUS); view && message.status())

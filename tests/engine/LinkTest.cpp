@@ -8,6 +8,7 @@
 #include "modemsim/SubmitPdu.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -161,9 +162,10 @@ TEST_F(LinkTest, UnpluggedModemEndsTheLoopInsteadOfFailingTheQueue) {
     run(5);
     ASSERT_TRUE(modem.waitForAcceptedPdus(3, 30s));
     modem.unplug();
-    ASSERT_TRUE(waitForStates(5, 2));
+    ASSERT_TRUE(waitForStates(5, 3));
 
-    EXPECT_EQ(sink_.states(&entry(5)), (std::vector<long>{2, 1}));
+    // Started, device gone, stopped.
+    EXPECT_EQ(sink_.states(&entry(5)), (std::vector<long>{2, 3, 1}));
     EXPECT_EQ(entry(5).runFlag.load(), 0);
     // At most the message cut off failed; the rest still wait for a port.
     const std::size_t failed = queueRows("DataType = 2").size();
@@ -235,10 +237,12 @@ TEST_F(LinkTest, PortThatCannotBeOpenedReportsStartedThenStopped) {
     settings_->setItemValue("Comport7Device", (dir() / "no-such-device").string());
     addPortRow(0, 100); // no port at all: nothing is opened
     startWorkers();
+    // A missing device is reported (4, open failed) between start and stop.
+    const std::map<int, std::vector<long>> expected{{7, {2, 4, 1}}, {0, {2, 1}}};
     for (int port : {7, 0}) {
         run(port);
-        ASSERT_TRUE(waitForStates(port, 2));
-        EXPECT_EQ(sink_.states(&entry(port)), (std::vector<long>{2, 1})) << port;
+        ASSERT_TRUE(waitForStates(port, expected.at(port).size()));
+        EXPECT_EQ(sink_.states(&entry(port)), expected.at(port)) << port;
         EXPECT_EQ(entry(port).runFlag.load(), 0) << port;
         EXPECT_NE(logText().find("connect comport" + std::to_string(port) + " bitpersecond=115200"),
                   std::string::npos);

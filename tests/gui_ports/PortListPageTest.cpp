@@ -4,11 +4,16 @@
 #include "facade/ComportOp.h"
 #include "facade/SmsDataInfoOp.h"
 #include "modemsim/ModemSimulator.h"
+#include "numbers/ImportFileStyleDlg.h"
+#include "numbers/NumberCommands.h"
+#include "pages/PrestoreDataPage.h"
+#include "pages/SmsSendedQueuePage.h"
 #include "ports/ComportConfigDlg.h"
 #include "ports/ComportManangerPage.h"
 #include "ports/TestComportMsgDlg.h"
 #include "shell/CMainFrame.h"
 #include "shell/SheetPageManager.h"
+#include "shell/ShellCommands.h"
 #include "skinkit/MessageBox.h"
 
 #include <QComboBox>
@@ -60,6 +65,7 @@ private slots:
     void startingAPortSendsItsQueueAndStoppingShowsStopped();
     void contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow();
     void aPortsTroubleShowsInItsRowUntilTheOperatorActs();
+    void shownListFollowsAnImportAndARunningPort();
     void configurationStartsAStoppedPortAndSavesTheSpeed();
     void configurationResetsWriteAtOnceAndCancelKeepsTheEntry();
     void testMessageQueuesOneRowPerNumberBoundToThePort();
@@ -93,12 +99,18 @@ void PortListPageTest::init() {
     }
 
     const Engine::LinkTimings timings = shortTimings();
-    const SheetPageTable table{{0, QStringLiteral("发送端口"), [timings] {
-                                    auto page = std::make_unique<ComportManangerPage>(true);
-                                    page->setLinkTimings(timings);
-                                    return std::unique_ptr<SheetPage>(std::move(page));
-                                }}};
+    const SheetPageTable table{
+        {0, QStringLiteral("发送端口"),
+         [timings] {
+             auto page = std::make_unique<ComportManangerPage>(true);
+             page->setLinkTimings(timings);
+             return std::unique_ptr<SheetPage>(std::move(page));
+         }},
+        {1, QStringLiteral("预存队列"), [] { return std::make_unique<PrestoreDataPage>(false); }},
+        {3, QStringLiteral("成功队列"), [] { return std::make_unique<SmsSendedQueuePage>(false); }},
+    };
     frame_ = std::make_unique<CMainFrame>(table);
+    NumberCommands::install(*frame_);
     frame_->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
     page_ = dynamic_cast<ComportManangerPage*>(frame_->pageManager()->getPage(0));
@@ -220,6 +232,40 @@ void PortListPageTest::aPortsTroubleShowsInItsRowUntilTheOperatorActs() {
                               kWait);
     QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColState), QStringLiteral("停止"),
                               kWait);
+}
+
+void PortListPageTest::shownListFollowsAnImportAndARunningPort() {
+    MessageBox::setAutoAnswer(true);
+    SheetPageManager* pages = frame_->pageManager();
+    pages->activatePage(1);
+    auto* prestore = dynamic_cast<PrestoreDataPage*>(pages->getPage(1));
+    QVERIFY(prestore);
+    QCOMPARE(prestore->list()->rowCount(), 0);
+    const std::string file = workspace_->path("numbers.txt");
+    {
+        QFile out(QString::fromStdString(file));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("13800138000\n13800138001\n13800138002\n");
+    }
+    onNextModal<ImportFileStyleDlg>([&](ImportFileStyleDlg& dialog) {
+        dialog.pathBox()->setText(QString::fromStdString(file));
+        dialog.okButton()->click();
+    });
+    QVERIFY(frame_->runCommand(ID_IMPORT_FILE));
+    QCOMPARE(prestore->list()->rowCount(), 3);
+    QCOMPARE(prestore->totalsText(), QStringLiteral("第1页/共1页，共3条"));
+
+    // The sent page, shown while Com5 sends, fills without a click.
+    QCOMPARE(SmsDataInfoOp::getSingleton().addComportSmsDatas(
+                 {"13800138000", "13800138001", "13800138002"}, "hello", 5),
+             1);
+    pages->activatePage(3);
+    auto* sent = dynamic_cast<SmsSendedQueuePage*>(pages->getPage(3));
+    QVERIFY(sent);
+    QCOMPARE(sent->list()->rowCount(), 0);
+    QVERIFY(Engine::ComportManager::requestRun(*entry(5), true));
+    QTRY_COMPARE_WITH_TIMEOUT(sent->list()->rowCount(), 3, kWait);
+    MessageBox::setAutoAnswer(false);
 }
 
 void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow() {
