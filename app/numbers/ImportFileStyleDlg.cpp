@@ -9,6 +9,7 @@
 #include "skinkit/OstrelTransparentCheckButton.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,7 +89,7 @@ ImportFileStyleDlg::ImportFileStyleDlg(const Mp::MobileToken* token, QWidget* pa
 ImportFileStyleDlg::~ImportFileStyleDlg() = default;
 
 QString ImportFileStyleDlg::resultText(int count) {
-    return QStringLiteral("导入%1个号码").arg(count);
+    return QCoreApplication::translate("ImportFileStyleDlg", "导入%1个号码").arg(count);
 }
 
 bool ImportFileStyleDlg::onInitDialog() {

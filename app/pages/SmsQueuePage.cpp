@@ -4,15 +4,19 @@
 #include "facade/SmsDataInfoOp.h"
 #include "shell/DatabaseCall.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace {
 
 std::vector<PagerColumn> queueColumns() {
-    return {{QStringLiteral("发送者"), 100},   {QStringLiteral("接收者"), 100},
-            {QStringLiteral("信息内容"), 200}, {QStringLiteral("提交时间"), 100},
-            {QStringLiteral("发送时间"), 100}, {QStringLiteral("发送次数"), 100},
-            {QStringLiteral("发送端口"), 100}};
+    return {{QCoreApplication::translate("SmsQueuePage", "发送者"), 100},
+            {QCoreApplication::translate("SmsQueuePage", "接收者"), 100},
+            {QCoreApplication::translate("SmsQueuePage", "信息内容"), 200},
+            {QCoreApplication::translate("SmsQueuePage", "提交时间"), 100},
+            {QCoreApplication::translate("SmsQueuePage", "发送时间"), 100},
+            {QCoreApplication::translate("SmsQueuePage", "发送次数"), 100},
+            {QCoreApplication::translate("SmsQueuePage", "发送端口"), 100}};
 }
 
 RecordListPage::Source queueSource(int shownType) {
@@ -46,8 +50,8 @@ QString text(const std::string& s) {
 SmsQueuePage::SmsQueuePage(bool active, Settings settings)
     : RecordListPage(active, settings.templateId, settings.groupCaption,
                      queueSource(settings.shownType), queueColumns(),
-                     {{IdSelectAll, QStringLiteral("全选")},
-                      {settings.refreshId, QStringLiteral("刷新数据")},
+                     {{IdSelectAll, QCoreApplication::translate("SmsQueuePage", "全选")},
+                      {settings.refreshId, QCoreApplication::translate("SmsQueuePage", "刷新数据")},
                       {settings.actionId, settings.actionCaption}}),
       settings_(std::move(settings)) {
     connect(button(IdSelectAll), &QPushButton::clicked, this, [this] { pager().checkAllRows(); });

@@ -6,6 +6,8 @@
 #include "facade/SmsStatusOp.h"
 #include "shell/DatabaseCall.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 RecordListPage::Source statusSource() {
@@ -32,11 +34,12 @@ RecordListPage::Source statusSource() {
 } // namespace
 
 SmsReceiveStatusPage::SmsReceiveStatusPage(bool active)
-    : ReceivedRecordPage(active, kTemplateId, QStringLiteral("短信状态"),
-                         QStringLiteral("选择全部"), statusSource(),
-                         {{QStringLiteral("手机号码"), 250},
-                          {QStringLiteral("返回时间"), 150},
-                          {QStringLiteral("返回状态"), 100}}) {}
+    : ReceivedRecordPage(
+          active, kTemplateId, QCoreApplication::translate("SmsReceiveStatusPage", "短信状态"),
+          QCoreApplication::translate("SmsReceiveStatusPage", "选择全部"), statusSource(),
+          {{QCoreApplication::translate("SmsReceiveStatusPage", "手机号码"), 250},
+           {QCoreApplication::translate("SmsReceiveStatusPage", "返回时间"), 150},
+           {QCoreApplication::translate("SmsReceiveStatusPage", "返回状态"), 100}}) {}
 
 PagerRow SmsReceiveStatusPage::toRow(const DataMag::SmsStatus& record) {
     return {record.ID,

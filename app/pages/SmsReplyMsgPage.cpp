@@ -6,6 +6,8 @@
 #include "facade/ScopedStore.h"
 #include "shell/DatabaseCall.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 RecordListPage::Source replySource() {
@@ -32,13 +34,14 @@ RecordListPage::Source replySource() {
 } // namespace
 
 SmsReplyMsgPage::SmsReplyMsgPage(bool active)
-    : ReceivedRecordPage(active, kTemplateId, QStringLiteral("回复记录"), QStringLiteral("全选"),
-                         replySource(),
-                         {{QStringLiteral("接收号码"), 200},
-                          {QStringLiteral("回复内容"), 300},
-                          {QStringLiteral("接收时间"), 100},
-                          {QStringLiteral("绑定用户"), 100},
-                          {QStringLiteral("绑定号码"), 100}}) {}
+    : ReceivedRecordPage(active, kTemplateId,
+                         QCoreApplication::translate("SmsReplyMsgPage", "回复记录"),
+                         QCoreApplication::translate("SmsReplyMsgPage", "全选"), replySource(),
+                         {{QCoreApplication::translate("SmsReplyMsgPage", "接收号码"), 200},
+                          {QCoreApplication::translate("SmsReplyMsgPage", "回复内容"), 300},
+                          {QCoreApplication::translate("SmsReplyMsgPage", "接收时间"), 100},
+                          {QCoreApplication::translate("SmsReplyMsgPage", "绑定用户"), 100},
+                          {QCoreApplication::translate("SmsReplyMsgPage", "绑定号码"), 100}}) {}
 
 PagerRow SmsReplyMsgPage::toRow(const DataMag::ReplyMessage& record) {
     return {record.ID,

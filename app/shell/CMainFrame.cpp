@@ -118,8 +118,10 @@ private:
 
 CMainFrame::CMainFrame(const SheetPageTable& pages, QWidget* parent)
     : QMainWindow(parent), theme_(UiThemeLoader::load()), gate_(std::make_shared<SendGate>()) {
-    fixedTitle_ = QString::fromUtf8(kProductCaption) + QStringLiteral("  服务热线：") +
-                  settingValue(kHotlineSetting, kHotlineDefault) + QStringLiteral(" 网址：") +
+    fixedTitle_ = QString::fromUtf8(kProductCaption) +
+                  QCoreApplication::translate("CMainFrame", "  服务热线：") +
+                  settingValue(kHotlineSetting, kHotlineDefault) +
+                  QCoreApplication::translate("CMainFrame", " 网址：") +
                   settingValue(kWebAddressSetting, kWebAddressDefault);
     setWindowIcon(SkinResource::icon(SkinResource::kProgramIcon));
 
@@ -208,22 +210,27 @@ void CMainFrame::createStatusBar() {
 void CMainFrame::createMenu() {
     menu_ = new CMenuEx(this);
     QMenu* pelmo = menu_->addMenu(QStringLiteral("Pelmo"));
-    addCommand(pelmo, ID_INTERACTIVE_SMS, QStringLiteral("短信互动服务"),
-               QStringLiteral("短信互动服务"));
-    addCommand(pelmo, ID_MARKETING_SMS, QStringLiteral("短信营销服务"), QStringLiteral("短信营销"));
+    addCommand(pelmo, ID_INTERACTIVE_SMS, QCoreApplication::translate("CMainFrame", "短信互动服务"),
+               QCoreApplication::translate("CMainFrame", "短信互动服务"));
+    addCommand(pelmo, ID_MARKETING_SMS, QCoreApplication::translate("CMainFrame", "短信营销服务"),
+               QCoreApplication::translate("CMainFrame", "短信营销"));
     pelmo->addSeparator();
 
-    QMenu* import = menu_->addMenu(QStringLiteral("短信导入"));
-    addCommand(import, ID_IMPORT_FILE, QStringLiteral("从文件导入"), QStringLiteral("导入文件"));
-    addCommand(import, ID_INPUT_NUMBERS, QStringLiteral("粘贴或手动输入"),
-               QStringLiteral("手工录入"));
+    QMenu* import = menu_->addMenu(QCoreApplication::translate("CMainFrame", "短信导入"));
+    addCommand(import, ID_IMPORT_FILE, QCoreApplication::translate("CMainFrame", "从文件导入"),
+               QCoreApplication::translate("CMainFrame", "导入文件"));
+    addCommand(import, ID_INPUT_NUMBERS,
+               QCoreApplication::translate("CMainFrame", "粘贴或手动输入"),
+               QCoreApplication::translate("CMainFrame", "手工录入"));
 
-    QMenu* settings = menu_->addMenu(QStringLiteral("系统设置"));
-    addCommand(settings, ID_DETECT_PORTS, QStringLiteral("检测端口"), QStringLiteral("检测端口号"));
-    addCommand(settings, ID_NUMBER_RULES, QStringLiteral("号码规则"), QStringLiteral("号码规则"));
+    QMenu* settings = menu_->addMenu(QCoreApplication::translate("CMainFrame", "系统设置"));
+    addCommand(settings, ID_DETECT_PORTS, QCoreApplication::translate("CMainFrame", "检测端口"),
+               QCoreApplication::translate("CMainFrame", "检测端口号"));
+    addCommand(settings, ID_NUMBER_RULES, QCoreApplication::translate("CMainFrame", "号码规则"),
+               QCoreApplication::translate("CMainFrame", "号码规则"));
 
-    QMenu* about = menu_->addMenu(QStringLiteral("Ostrel短信网"));
-    addCommand(about, ID_APP_ABOUT, QStringLiteral("关于我们"),
+    QMenu* about = menu_->addMenu(QCoreApplication::translate("CMainFrame", "Ostrel短信网"));
+    addCommand(about, ID_APP_ABOUT, QCoreApplication::translate("CMainFrame", "关于我们"),
                QStringLiteral("Display program information, version number and copyright"));
 
     // Ctrl+N and Ctrl+O: the framework's accelerators, served by the application.

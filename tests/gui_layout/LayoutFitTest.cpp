@@ -1,4 +1,5 @@
-// Every dialog and page at 9, 11 and 14 points and at two screen sizes: no
+// Every dialog and page in Chinese and English, at 9, 11 and 14 points and at
+// two screen sizes: no
 // caption is cut off, no control lies outside its window, and a screenshot of
 // each is kept for a look.
 #include "PortsTestSupport.h"
@@ -12,6 +13,7 @@
 #include "shell/CAboutDlg.h"
 #include "shell/SheetPage.h"
 #include "shell/SheetPageTable.h"
+#include "shell/Translations.h"
 #include "skinkit/MessageBox.h"
 
 #include <QAbstractButton>
@@ -23,6 +25,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace {
 
@@ -113,6 +116,7 @@ class LayoutFitTest : public QObject {
 
     std::unique_ptr<PortsWorkspace> workspace;
     QFont originalFont;
+    Translations translations;
 
     void useFont(int points) {
         QFont font(QStringLiteral("WenQuanYi Zen Hei"));
@@ -127,26 +131,48 @@ private slots:
         MessageBox::setAutoAnswer(true);
     }
     void cleanupTestCase() {
+        translations.remove(*qApp);
         QApplication::setFont(originalFont);
         workspace.reset();
     }
 
     void sizes_data() {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<int>("points");
         QTest::addColumn<int>("screenWidth");
         QTest::addColumn<int>("screenHeight");
-        for (int points : {9, 11, 14})
-            for (const Screen screen : {Screen{1024, 768}, Screen{1920, 1080}})
-                QTest::addRow("%dpt-%dx%d", points, screen.width, screen.height)
-                    << points << screen.width << screen.height;
+        for (const char* language : {"zh", "en"})
+            for (int points : {9, 11, 14})
+                for (const Screen screen : {Screen{1024, 768}, Screen{1920, 1080}})
+                    QTest::addRow("%s-%dpt-%dx%d", language, points, screen.width, screen.height)
+                        << QString::fromLatin1(language) << points << screen.width << screen.height;
+    }
+
+    // The language of the row: the English catalogue for "en".
+    void useLanguage(const QString& language) {
+        if (language == QLatin1String("en"))
+            QVERIFY(translations.install(*qApp, QLocale(QLocale::English, QLocale::UnitedStates)));
+        else
+            translations.install(*qApp, QLocale(QLocale::Chinese, QLocale::China));
+    }
+
+    void englishCatalogueTranslatesTheWindow() {
+        QVERIFY(translations.install(*qApp, QLocale(QLocale::English, QLocale::UnitedStates)));
+        CAboutDlg about;
+        QCOMPARE(about.okButton()->text(), QStringLiteral("OK"));
+        translations.install(*qApp, QLocale(QLocale::Chinese, QLocale::China));
+        CAboutDlg chinese;
+        QCOMPARE(chinese.okButton()->text(), QStringLiteral("确定"));
     }
 
     void everyDialogShowsItsCaptionsWhole_data() { sizes_data(); }
     void everyDialogShowsItsCaptionsWhole() {
+        QFETCH(QString, language);
         QFETCH(int, points);
         QFETCH(int, screenWidth);
         QFETCH(int, screenHeight);
         useFont(points);
+        useLanguage(language);
         Engine::PortEntry entry;
         entry.portNumber = 3;
         const Mp::MobileToken* token = workspace->core().getMobileToken();
@@ -170,7 +196,8 @@ private slots:
             for (const QString& fault : faultsOf(dialog.get()))
                 faults << name + QStringLiteral(" / ") + fault;
             if (screenWidth == 1024)
-                saveScreenshot(dialog.get(), QStringLiteral("%1-%2pt").arg(name).arg(points));
+                saveScreenshot(dialog.get(),
+                               QStringLiteral("%1-%2-%3pt").arg(name, language).arg(points));
             dialog->reject();
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
@@ -178,10 +205,12 @@ private slots:
 
     void everyPageShowsItsCaptionsWhole_data() { sizes_data(); }
     void everyPageShowsItsCaptionsWhole() {
+        QFETCH(QString, language);
         QFETCH(int, points);
         QFETCH(int, screenWidth);
         QFETCH(int, screenHeight);
         useFont(points);
+        useLanguage(language);
         const QSize area = pageArea({screenWidth, screenHeight});
         QStringList faults;
         for (const SheetPageSlot& slot : sheetPageTable()) {
@@ -200,7 +229,8 @@ private slots:
             for (const QString& fault : faultsOf(page.get()))
                 faults << name + QStringLiteral(" / ") + fault;
             if (screenWidth == 1024)
-                saveScreenshot(page.get(), QStringLiteral("%1-%2pt").arg(name).arg(points));
+                saveScreenshot(page.get(),
+                               QStringLiteral("%1-%2-%3pt").arg(name, language).arg(points));
             page->releasePage();
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
