@@ -149,6 +149,14 @@
         <source>Com%1端口</source>
         <translation>Com%1 port</translation>
     </message>
+    <message>
+        <source>/dev/serial/by-id 下的名字在重新插拔后不变</source>
+        <translation>Names under /dev/serial/by-id stay the same after a re-plug</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
 </context>
 <context>
     <name>ComportManangerPage</name>
@@ -210,7 +218,7 @@
     </message>
     <message>
         <source>发送</source>
-        <translation>Send</translation>
+        <translation>Sending</translation>
     </message>
     <message>
         <source>停止</source>
@@ -341,7 +349,7 @@
     <name>PortStateText</name>
     <message>
         <source>发送</source>
-        <translation>Send</translation>
+        <translation>Sending</translation>
     </message>
     <message>
         <source>停止</source>

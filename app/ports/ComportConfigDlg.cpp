@@ -1,9 +1,11 @@
 #include "ports/ComportConfigDlg.h"
 
 #include "engine/PortEntry.h"
+#include "engine/SerialPort.h"
 #include "facade/ComportOp.h"
 #include "ports/DecimalText.h"
 #include "ports/DialogUnits.h"
+#include "ports/SerialDeviceList.h"
 #include "shell/DatabaseCall.h"
 #include "skinkit/CTransparentStatic.h"
 
@@ -55,6 +57,13 @@ void ComportConfigDlg::buildControls() {
     portName_ = addEdit(QStringLiteral("portName"));
     portName_->setReadOnly(true);
     userId_ = addEdit(QStringLiteral("userId"));
+    device_ = new QComboBox(this);
+    device_->setObjectName(QStringLiteral("device"));
+    device_->setEditable(true);
+    device_->setInsertPolicy(QComboBox::NoInsert);
+    device_->setMinimumContentsLength(18);
+    device_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    device_->setToolTip(tr("/dev/serial/by-id 下的名字在重新插拔后不变"));
     mobileNo_ = addEdit(QStringLiteral("mobileNo"));
 
     auto* resetSuccess = addButton(QStringLiteral("resetSuccess"), tr("重置"));
@@ -86,6 +95,8 @@ void ComportConfigDlg::buildControls() {
     grid->addWidget(userId_, 1, 5);
     grid->addWidget(addLabel(QStringLiteral("mobileNoLabel"), tr("对应号码")), 2, 4);
     grid->addWidget(mobileNo_, 2, 5);
+    grid->addWidget(addLabel(QStringLiteral("deviceLabel"), tr("设备")), 3, 4);
+    grid->addWidget(device_, 3, 5);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(5, 1);
 
@@ -141,11 +152,20 @@ bool ComportConfigDlg::onInitDialog() {
     texts_.userId = fromStd(entry_->userId());
     texts_.portName = tr("Com%1端口").arg(entry_->portNumber);
     pushTexts();
+    const int port = entry_->portNumber;
+    std::string device;
+    callDatabase("looking up the device of Com" + std::to_string(port),
+                 [&device, port] { device = Engine::SerialPort::devicePathFor(port); });
+    for (const QString& found : SerialDeviceList::find())
+        device_->addItem(found);
+    device_->setCurrentText(QString::fromStdString(device));
+    devicePath_ = QString::fromStdString(device);
     return true;
 }
 
 void ComportConfigDlg::accept() {
     readTexts();
+    devicePath_ = device_->currentText().trimmed();
     entry_->runFlag.store(selectedRunFlag());
     entry_->setBand(texts_.band.toStdString());
     const int speed = toInt(texts_.speed);

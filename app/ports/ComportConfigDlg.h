@@ -26,6 +26,10 @@ public:
 
     void accept() override;
 
+    // The device path in the box when the dialog ended with OK (at first the
+    // one the port uses now).
+    const QString& devicePath() const { return devicePath_; }
+
 protected:
     bool onInitDialog() override;
 
@@ -64,4 +68,6 @@ private:
     QLineEdit* userId_ = nullptr;
     QLineEdit* mobileNo_ = nullptr;
     QLineEdit* portName_ = nullptr;
+    QComboBox* device_ = nullptr;
+    QString devicePath_;
 };

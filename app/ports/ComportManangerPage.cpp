@@ -9,6 +9,7 @@
 #include "engine/SerialPort.h"
 #include "facade/ComportOp.h"
 #include "facade/SmsDataInfoOp.h"
+#include "facade/SystemSettingOp.h"
 #include "mobparse/MobileToken.h"
 #include "ports/ComportConfigDlg.h"
 #include "ports/DecimalText.h"
@@ -237,6 +238,8 @@ void ComportManangerPage::configureSelectedPort() {
     ComportConfigDlg dialog(entry, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The device goes in first: a port started by this dialog opens it.
+    saveDevicePath(*entry, dialog.devicePath());
     if (entry->runFlag.load() != runFlagBefore) {
         troubles_.erase(entry);
         if (Engine::ComThread* thread = entry->thread.load())
@@ -247,6 +250,27 @@ void ComportManangerPage::configureSelectedPort() {
         ComportOp::getSingleton().updateComport(port, entry->speed.load(), entry->mobileNo(),
                                                 entry->userId(), entry->band());
     });
+}
+
+void ComportManangerPage::saveDevicePath(const Engine::PortEntry& entry, const QString& path) {
+    const int port = entry.portNumber;
+    std::string current;
+    callDatabase("looking up the device of Com" + std::to_string(port),
+                 [&current, port] { current = Engine::SerialPort::devicePathFor(port); });
+    const std::string wanted = path.toStdString();
+    if (wanted.empty() || wanted == current)
+        return;
+    callDatabase("saving the device of Com" + std::to_string(port), [port, &wanted] {
+        SystemSettingOp::getSingleton().setItemValue("Comport" + std::to_string(port) + "Device",
+                                                     wanted);
+    });
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        if (entryAt(row) != &entry)
+            continue;
+        const QString tip = tr("Com%1 设备：%2").arg(port).arg(QString::fromStdString(wanted));
+        for (int column = 0; column < ColumnCount; ++column)
+            list_->item(row, column)->setToolTip(tip);
+    }
 }
 
 void ComportManangerPage::testSelectedPort() {

@@ -64,6 +64,8 @@ private:
     Engine::PortEntry* entryAt(int row) const;
     Engine::PortEntry* selectedEntry() const;
     void requestRun(bool allRows, bool run);
+    // Stores the path as the port's device ("Comport<n>Device") when it changed.
+    void saveDevicePath(const Engine::PortEntry& entry, const QString& path);
     void showContextMenu(const QPoint& position);
     QPushButton* addButton(const QString& name, const QString& text);
 

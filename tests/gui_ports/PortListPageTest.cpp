@@ -66,6 +66,7 @@ private slots:
     void contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow();
     void aPortsTroubleShowsInItsRowUntilTheOperatorActs();
     void shownListFollowsAnImportAndARunningPort();
+    void aPortSetUpInTheDialogWithItsDeviceSends();
     void configurationStartsAStoppedPortAndSavesTheSpeed();
     void configurationResetsWriteAtOnceAndCancelKeepsTheEntry();
     void testMessageQueuesOneRowPerNumberBoundToThePort();
@@ -266,6 +267,29 @@ void PortListPageTest::shownListFollowsAnImportAndARunningPort() {
     QVERIFY(Engine::ComportManager::requestRun(*entry(5), true));
     QTRY_COMPARE_WITH_TIMEOUT(sent->list()->rowCount(), 3, kWait);
     MessageBox::setAutoAnswer(false);
+}
+
+void PortListPageTest::aPortSetUpInTheDialogWithItsDeviceSends() {
+    // Com3 points nowhere; the operator types its modem's path and starts it.
+    PortsWorkspace::pointPortAt(3, workspace_->path("unplugged-tty"));
+    QCOMPARE(SmsDataInfoOp::getSingleton().addComportSmsDatas({"13800138000"}, "hello", 3), 1);
+    const QString modemPath = QString::fromStdString(modems_[3]->devicePath());
+    selectRow(3);
+    QString shownDevice;
+    onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
+        auto* device = dialog.findChild<QComboBox*>(QStringLiteral("device"));
+        shownDevice = device->currentText();
+        device->setCurrentText(modemPath);
+        dialog.findChild<QComboBox*>(QStringLiteral("runState"))->setCurrentIndex(1);
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    });
+    page_->configureSelectedPort();
+    QCOMPARE(shownDevice, QString::fromStdString(workspace_->path("unplugged-tty")));
+    QCOMPARE(SystemSettingOp::getSingleton().getItemValue("Comport3Device"),
+             modemPath.toStdString());
+    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColSuccess), QStringLiteral("1"), kWait);
+    QCOMPARE(modems_[3]->acceptedPdus().size(), std::size_t{1});
+    QVERIFY(list_->item(rowOf(3), 0)->toolTip().contains(modemPath));
 }
 
 void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow() {
