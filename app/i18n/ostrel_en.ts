@@ -474,6 +474,21 @@ No port is running; start one in the port list.</translation>
     </message>
 </context>
 <context>
+    <name>ReceiptText</name>
+    <message>
+        <source>已送达</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>尚未送达(码 %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>失败(码 %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ReceivedRecordPage</name>
     <message>
         <source>刷新数据</source>
@@ -667,10 +682,6 @@ No port is running; start one in the port list.</translation>
         <translation>Select all</translation>
     </message>
     <message>
-        <source>接收号码</source>
-        <translation>From</translation>
-    </message>
-    <message>
         <source>回复内容</source>
         <translation>Reply</translation>
     </message>
@@ -685,6 +696,10 @@ No port is running; start one in the port list.</translation>
     <message>
         <source>绑定号码</source>
         <translation>Bound number</translation>
+    </message>
+    <message>
+        <source>回复号码</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

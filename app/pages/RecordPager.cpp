@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <algorithm>
 #include <utility>
 
 RecordPager::RecordPager(QTableWidget* list, QComboBox* selector, int pageSize, std::string filter,
@@ -64,6 +65,12 @@ void RecordPager::loadPage() {
             }
             list_->setItem(r, c, item);
         }
+    }
+    // A column only widens, to show its longest text (full times) whole.
+    for (int c = 0; c < columns; ++c) {
+        const int before = list_->columnWidth(c);
+        list_->resizeColumnToContents(c);
+        list_->setColumnWidth(c, std::max(before, list_->columnWidth(c)));
     }
     list_->setUpdatesEnabled(true);
     announce();

@@ -1,6 +1,7 @@
 #include "pages/SmsReceiveStatusLivingPage.h"
 
 #include "corekit/Utility.h"
+#include "pages/ReceiptText.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +15,7 @@ QString SmsReceiveStatusLivingPage::entryFor(const DataMag::SmsStatus& record) {
            QCoreApplication::translate("SmsReceiveStatusLivingPage", "到达时间：") +
            QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)) +
            QCoreApplication::translate("SmsReceiveStatusLivingPage", "状态：") +
-           QString::fromStdString(record.Status);
+           ReceiptText::of(record.Status);
 }
 
 void SmsReceiveStatusLivingPage::addLiveEntry(const DataMag::SmsStatus& record) {

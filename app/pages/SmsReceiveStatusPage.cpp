@@ -4,6 +4,7 @@
 #include "corekit/Utility.h"
 #include "facade/ScopedStore.h"
 #include "facade/SmsStatusOp.h"
+#include "pages/ReceiptText.h"
 #include "shell/DatabaseCall.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ PagerRow SmsReceiveStatusPage::toRow(const DataMag::SmsStatus& record) {
     return {record.ID,
             {QString::fromStdString(record.Mobile),
              QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)),
-             QString::fromStdString(record.Status)}};
+             ReceiptText::of(record.Status)}};
 }
 
 void SmsReceiveStatusPage::deleteRecord(int id) {

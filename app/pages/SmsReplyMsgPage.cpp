@@ -37,7 +37,7 @@ SmsReplyMsgPage::SmsReplyMsgPage(bool active)
     : ReceivedRecordPage(active, kTemplateId,
                          QCoreApplication::translate("SmsReplyMsgPage", "回复记录"),
                          QCoreApplication::translate("SmsReplyMsgPage", "全选"), replySource(),
-                         {{QCoreApplication::translate("SmsReplyMsgPage", "接收号码"), 200},
+                         {{QCoreApplication::translate("SmsReplyMsgPage", "回复号码"), 200},
                           {QCoreApplication::translate("SmsReplyMsgPage", "回复内容"), 300},
                           {QCoreApplication::translate("SmsReplyMsgPage", "接收时间"), 100},
                           {QCoreApplication::translate("SmsReplyMsgPage", "绑定用户"), 100},

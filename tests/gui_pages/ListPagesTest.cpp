@@ -1,5 +1,6 @@
 #include "PagesTestSupport.h"
 #include "pages/PrestoreDataPage.h"
+#include "pages/ReceiptText.h"
 #include "pages/SmsFailSendQueuePage.h"
 #include "pages/SmsReceiveStatusPage.h"
 #include "pages/SmsReplyMsgPage.h"
@@ -10,11 +11,11 @@
 #include "skinkit/CTransparentStatic.h"
 #include "skinkit/MessageBox.h"
 
-#include <QLayout>
-#include <QSpinBox>
 #include <QComboBox>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
 #include <functional>
@@ -355,6 +356,16 @@ private slots:
         }
     }
 
+    void receiptStatusesReadAsWords() {
+        const std::pair<const char*, const char*> cases[] = {
+            {"00", "已送达"},       {"DELIVRD", "已送达"},
+            {"02", "已送达"},       {"30", "尚未送达(码 30)"},
+            {"44", "失败(码 44)"},  {"6f", "失败(码 6F)"},
+            {"UNDELIV", "UNDELIV"}, {"", ""}};
+        for (const auto& [status, words] : cases)
+            QCOMPARE(ReceiptText::of(status), QString(words));
+    }
+
     void receiptAndReplyDeletesRemoveExactlyTheCheckedRows() {
         addStatusReports(5);
         addReplies(5);
@@ -363,9 +374,9 @@ private slots:
         QCOMPARE(columnCaptions(statuses->list()),
                  (QStringList{"手机号码", "返回时间", "返回状态"}));
         QCOMPARE(rowTexts(statuses->list(), 0), (QStringList{QString::fromStdString(numberAt(4)),
-                                                             "2024-05-06 07:08:09", "DELIVRD"}));
+                                                             "2024-05-06 07:08:09", "已送达"}));
         QCOMPARE(columnCaptions(replies->list()),
-                 (QStringList{"接收号码", "回复内容", "接收时间", "绑定用户", "绑定号码"}));
+                 (QStringList{"回复号码", "回复内容", "接收时间", "绑定用户", "绑定号码"}));
         QCOMPARE(rowTexts(replies->list(), 0),
                  (QStringList{QString::fromStdString(numberAt(4)), "回复4", "2024-05-06 07:08:09",
                               "user", "13900000000"}));

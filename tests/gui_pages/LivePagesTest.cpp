@@ -55,7 +55,7 @@ private slots:
         status.Status = "DELIVRD";
         status.ReceiveTime = Common::DateTime(2024, 1, 2, 3, 4, 5);
         QCOMPARE(SmsReceiveStatusLivingPage::entryFor(status),
-                 QString("号码：13912345678到达时间：2024-01-02 03:04:05状态：DELIVRD"));
+                 QString("号码：13912345678到达时间：2024-01-02 03:04:05状态：已送达"));
 
         DataMag::ReplyMessage reply;
         reply.Mobile = "15011112222";
