@@ -477,15 +477,15 @@ No port is running; start one in the port list.</translation>
     <name>ReceiptText</name>
     <message>
         <source>已送达</source>
-        <translation type="unfinished"></translation>
+        <translation>Delivered</translation>
     </message>
     <message>
         <source>尚未送达(码 %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Not delivered yet (code %1)</translation>
     </message>
     <message>
         <source>失败(码 %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed (code %1)</translation>
     </message>
 </context>
 <context>
@@ -699,7 +699,7 @@ No port is running; start one in the port list.</translation>
     </message>
     <message>
         <source>回复号码</source>
-        <translation type="unfinished"></translation>
+        <translation>Replied from</translation>
     </message>
 </context>
 <context>
