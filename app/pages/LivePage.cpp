@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 LivePage::LivePage(bool active, int templateId, const QString& groupCaption)
@@ -52,7 +53,14 @@ QString LivePage::entryText(int index) const {
 }
 
 void LivePage::addEntryText(const QString& text) {
-    if (tree_->topLevelItemCount() > kMaxEntries)
-        tree_->clear();
+    // The operator who scrolled up to read stays where he is; otherwise the
+    // newest entry comes into view.
+    QScrollBar* bar = tree_->verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    // Full: the oldest entry makes room.
+    while (tree_->topLevelItemCount() > kMaxEntries)
+        delete tree_->takeTopLevelItem(0);
     tree_->addTopLevelItem(new QTreeWidgetItem(QStringList{text}));
+    if (following)
+        tree_->scrollToBottom();
 }
