@@ -19,6 +19,10 @@
         <source>关于</source>
         <translation>About</translation>
     </message>
+    <message>
+        <source>关于Ostrel</source>
+        <translation>About Ostrel</translation>
+    </message>
 </context>
 <context>
     <name>CMainFrame</name>
@@ -156,6 +160,10 @@
     <message>
         <source>设备</source>
         <translation>Device</translation>
+    </message>
+    <message>
+        <source>Com%1端口设置</source>
+        <translation>Com%1 port settings</translation>
     </message>
 </context>
 <context>
@@ -310,6 +318,10 @@
         <source>导入%1个号码</source>
         <translation>%1 numbers imported</translation>
     </message>
+    <message>
+        <source>从文件导入号码</source>
+        <translation>Import numbers from a file</translation>
+    </message>
 </context>
 <context>
     <name>ImportProgressRunner</name>
@@ -343,6 +355,10 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>粘贴或手动输入号码</source>
+        <translation>Paste or type numbers</translation>
     </message>
 </context>
 <context>
@@ -550,6 +566,10 @@ No port is running; start one in the port list.</translation>
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>号码规则</source>
+        <translation>Number rules</translation>
     </message>
 </context>
 <context>

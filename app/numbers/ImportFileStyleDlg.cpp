@@ -94,6 +94,7 @@ QString ImportFileStyleDlg::resultText(int count) {
 
 bool ImportFileStyleDlg::onInitDialog() {
     BaseSkinDialog::onInitDialog();
+    setWindowTitle(tr("从文件导入号码"));
     lineFormat_->setChecked(true);
     return true;
 }

@@ -58,6 +58,7 @@ InputMobileNumberDlg::~InputMobileNumberDlg() = default;
 
 bool InputMobileNumberDlg::onInitDialog() {
     BaseSkinDialog::onInitDialog();
+    setWindowTitle(tr("粘贴或手动输入号码"));
     box_->setTextLimit(kTextLimit);
     return true;
 }

@@ -67,6 +67,7 @@ CTransparentStatic* SettingMobileHeaderDlg::addLabel(const QString& name, const 
 
 bool SettingMobileHeaderDlg::onInitDialog() {
     BaseSkinDialog::onInitDialog();
+    setWindowTitle(tr("号码规则"));
     SystemSettingOp* settings = SystemSettingOp::getSingletonPtr();
     if (settings == nullptr)
         return true;

@@ -141,6 +141,7 @@ QWidget* ComportConfigDlg::addLabel(const QString& name, const QString& text) {
 
 bool ComportConfigDlg::onInitDialog() {
     BaseSkinDialog::onInitDialog();
+    setWindowTitle(tr("Com%1端口设置").arg(entry_->portNumber));
     runState_->addItem(tr("停止"));
     runState_->addItem(tr("发送"));
     runState_->setCurrentIndex(entry_->runFlag.load() != 0 ? 1 : 0);

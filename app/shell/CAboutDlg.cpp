@@ -37,6 +37,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
 
 bool CAboutDlg::onInitDialog() {
     BaseSkinDialog::onInitDialog();
+    setWindowTitle(tr("关于Ostrel"));
     if (!programIcon().isNull())
         setWindowIcon(programIcon());
     return true;

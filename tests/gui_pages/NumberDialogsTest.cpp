@@ -84,7 +84,7 @@ private slots:
         dialog.initDialog();
         QVERIFY(dialog.lineFormatButton()->isChecked());
         QVERIFY(!dialog.freeTextButton()->isChecked());
-        QCOMPARE(dialog.windowTitle(), BaseSkinDialog::skinTitle());
+        QCOMPARE(dialog.windowTitle(), QString("从文件导入号码"));
 
         dialog.setFileChooser([] { return QString(); }); // cancelled
         dialog.chooseFile();

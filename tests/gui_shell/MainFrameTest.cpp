@@ -326,7 +326,7 @@ void MainFrameTest::aboutCommandShowsTheSkinnedAboutBox() {
         box->accept();
     });
     QVERIFY(app_->mainFrame()->runCommand(ID_APP_ABOUT));
-    QCOMPARE(title, QStringLiteral("Ostrel商务Varnel"));
+    QCOMPARE(title, QStringLiteral("关于Ostrel"));
     QVERIFY(hadIcon);
 }
 
