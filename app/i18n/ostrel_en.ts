@@ -322,6 +322,24 @@
         <source>从文件导入号码</source>
         <translation>Import numbers from a file</translation>
     </message>
+    <message>
+        <source>导入%1个号码，跳过%2行</source>
+        <translation>%1 numbers imported, %2 lines skipped</translation>
+    </message>
+    <message>
+        <source>
+跳过的行：</source>
+        <translation>
+Skipped lines:</translation>
+    </message>
+    <message>
+        <source>没有选择文件！</source>
+        <translation>No file chosen!</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
 </context>
 <context>
     <name>ImportProgressRunner</name>

@@ -89,7 +89,19 @@ ImportFileStyleDlg::ImportFileStyleDlg(const Mp::MobileToken* token, QWidget* pa
 ImportFileStyleDlg::~ImportFileStyleDlg() = default;
 
 QString ImportFileStyleDlg::resultText(int count) {
-    return QCoreApplication::translate("ImportFileStyleDlg", "导入%1个号码").arg(count);
+    return tr("导入%1个号码").arg(count);
+}
+
+QString ImportFileStyleDlg::resultText(const NumberImporter::Result& result) {
+    if (result.skipped == 0)
+        return resultText(result.count);
+    QString text = tr("导入%1个号码，跳过%2行").arg(result.count).arg(result.skipped);
+    text += tr("\n跳过的行：");
+    for (const std::string& line : result.firstSkipped)
+        text += QLatin1Char('\n') + QString::fromStdString(line).left(60);
+    if (result.skipped > static_cast<int>(result.firstSkipped.size()))
+        text += QStringLiteral("\n…");
+    return text;
 }
 
 bool ImportFileStyleDlg::onInitDialog() {
@@ -148,5 +160,12 @@ void ImportFileStyleDlg::importChosenFile() {
 
     closing_ = true;
     BaseSkinDialog::accept();
-    MessageBox::information(parentWidget(), resultText(result.count));
+    if (result.unreadable) {
+        MessageBox::warning(parentWidget(),
+                            path.empty()
+                                ? tr("没有选择文件！")
+                                : tr("无法读取文件：%1").arg(QString::fromStdString(path)));
+        return;
+    }
+    MessageBox::information(parentWidget(), resultText(result));
 }

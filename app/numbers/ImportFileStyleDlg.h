@@ -1,6 +1,7 @@
 #pragma once
 
 #include "numbers/NumberFileFormat.h"
+#include "numbers/NumberImporter.h"
 #include "skinkit/BaseSkinDialog.h"
 
 #include <QString>
@@ -42,6 +43,9 @@ public:
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     // "导入%d个号码".
     static QString resultText(int count);
+    // With the lines skipped, when there were any: "导入N个号码，跳过M行" and
+    // the first of them.
+    static QString resultText(const NumberImporter::Result& result);
 
     void chooseFile();
     // Imports the file named in the path box, closes and shows the count.

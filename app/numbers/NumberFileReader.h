@@ -24,9 +24,12 @@ public:
     using Progress = std::function<void(int numbers)>;
 
     struct Result {
-        int count = 0;          // numbers found and handed on
-        bool cancelled = false; // stopped before the end of the stream
-        bool failed = false;    // reading (or storing) failed before the end
+        int count = 0;                         // numbers found and handed on
+        bool cancelled = false;                // stopped before the end of the stream
+        bool failed = false;                   // reading (or storing) failed before the end
+        bool unreadable = false;               // the file could not be opened: nothing read
+        int skipped = 0;                       // one number a line: lines of text without a number
+        std::vector<std::string> firstSkipped; // the first of them
     };
 
     static constexpr std::size_t kBlockSize = 64 * 1024;
