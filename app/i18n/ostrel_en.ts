@@ -2,6 +2,36 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>ADMainWebsitePage</name>
+    <message>
+        <source>Ostrel商务PelmoV1.0</source>
+        <translation>Ostrel Business PelmoV1.0</translation>
+    </message>
+    <message>
+        <source>通过GSM短信猫群发短信，接收回复和状态回执。
+在“发送端口”页启动端口，在“预存队列”页输入内容后发送。</source>
+        <translation>Sends bulk SMS through GSM modems and collects replies and delivery receipts.
+Start ports on the "Ports" page; type a message on the "Stored numbers" page and send it.</translation>
+    </message>
+    <message>
+        <source>Ostrel 软件 版权所有</source>
+        <translation>© Ostrel Software</translation>
+    </message>
+</context>
+<context>
+    <name>BlankWebView</name>
+    <message>
+        <source>待发送：%1 条
+已发送：%2 条
+失败：%3 条
+运行端口：%4/%5</source>
+        <translation>Waiting: %1
+Sent: %2
+Failed: %3
+Ports running: %4/%5</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>Ostrel商务PelmoV1.0</source>

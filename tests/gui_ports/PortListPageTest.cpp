@@ -11,7 +11,9 @@
 #include "ports/ComportConfigDlg.h"
 #include "ports/ComportManangerPage.h"
 #include "ports/TestComportMsgDlg.h"
+#include "shell/BlankWebView.h"
 #include "shell/CMainFrame.h"
+#include "shell/LeftWndBar.h"
 #include "shell/SheetPageManager.h"
 #include "shell/ShellCommands.h"
 #include "skinkit/MessageBox.h"
@@ -260,6 +262,14 @@ void PortListPageTest::shownListFollowsAnImportAndARunningPort() {
     QCOMPARE(SmsDataInfoOp::getSingleton().addComportSmsDatas(
                  {"13800138000", "13800138001", "13800138002"}, "hello", 5),
              1);
+    // The panel under the tree sums the queue up.
+    auto* summary = frame_->leftBar()->findChild<BlankWebView*>();
+    QVERIFY(summary);
+    summary->refreshSummary();
+    QVERIFY2(summary->summaryText().startsWith(QStringLiteral("待发送：3 条\n已发送：0 条")),
+             qPrintable(summary->summaryText()));
+    QVERIFY(summary->summaryText().endsWith(QStringLiteral("运行端口：0/3")));
+
     pages->activatePage(3);
     auto* sent = dynamic_cast<SmsSendedQueuePage*>(pages->getPage(3));
     QVERIFY(sent);
