@@ -11,7 +11,7 @@
         <source>通过GSM短信猫群发短信，接收回复和状态回执。
 在“发送端口”页启动端口，在“预存队列”页输入内容后发送。</source>
         <translation>Sends bulk SMS through GSM modems and collects replies and delivery receipts.
-Start ports on the "Ports" page; type a message on the "Stored numbers" page and send it.</translation>
+Start ports on the &quot;Ports&quot; page; type a message on the &quot;Stored numbers&quot; page and send it.</translation>
     </message>
     <message>
         <source>Ostrel 软件 版权所有</source>
@@ -119,6 +119,10 @@ Ports running: %4/%5</translation>
     <message>
         <source>关于我们</source>
         <translation>About us</translation>
+    </message>
+    <message>
+        <source>刷新数据</source>
+        <translation>Refresh</translation>
     </message>
 </context>
 <context>

@@ -176,13 +176,15 @@ void CMainFrame::createToolBar() {
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
     toolBar_->setIconSize(QSize(16, 16));
-    // The toolbar's one button: no command serves it, so it stays disabled.
-    auto* button = new QAction(QIcon(SkinResource::toolbarPath(128)), QString(), this);
+    // The toolbar's one button reloads the list shown.
+    auto* button = new QAction(QIcon(SkinResource::toolbarPath(128)), tr("刷新数据"), this);
+    button->setObjectName(QStringLiteral("refreshButton"));
+    button->setToolTip(tr("刷新数据"));
     button->setData(ID_TOOLBAR_BUTTON);
     connect(button, &QAction::triggered, this, [this] { runCommand(ID_TOOLBAR_BUTTON); });
     actions_[ID_TOOLBAR_BUTTON] = button;
-    button->setEnabled(false);
     toolBar_->addAction(button);
+    setCommandHandler(ID_TOOLBAR_BUTTON, [this] { refresher_->refreshNow(); });
     if (CThemed::IsThemeActive())
         toolBar_->SetBackgroundColors(theme_.crToolbarLight, theme_.crToolbarDark, 0);
     addToolBar(Qt::TopToolBarArea, toolBar_);

@@ -257,7 +257,10 @@ void MainFrameTest::barsHaveTheirFixedContent() {
     QCOMPARE(toolBars.front()->actions().size(), 1);
     QAction* button = toolBars.front()->actions().front();
     QCOMPARE(button, frame.commandAction(ID_TOOLBAR_BUTTON));
-    QVERIFY(!button->isEnabled());
+    // It reloads the shown list: a command of its own, enabled.
+    QVERIFY(button->isEnabled());
+    QCOMPARE(button->toolTip(), QStringLiteral("刷新数据"));
+    QVERIFY(frame.runCommand(ID_TOOLBAR_BUTTON));
 
     QStringList panes;
     for (QLabel* label : frame.statusBar()->findChildren<QLabel*>())
