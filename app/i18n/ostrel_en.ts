@@ -199,6 +199,14 @@ Ports running: %4/%5</translation>
         <source>Com%1端口设置</source>
         <translation>Com%1 port settings</translation>
     </message>
+    <message>
+        <source>自动启动</source>
+        <translation>Start with the program</translation>
+    </message>
+    <message>
+        <source>程序启动时自动启动这个端口</source>
+        <translation>Start this port when the program starts</translation>
+    </message>
 </context>
 <context>
     <name>ComportManangerPage</name>

@@ -10,6 +10,7 @@
 #include "skinkit/CTransparentStatic.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -63,6 +64,9 @@ void ComportConfigDlg::buildControls() {
     device_->setInsertPolicy(QComboBox::NoInsert);
     device_->setMinimumContentsLength(18);
     device_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    autoStart_ = new QCheckBox(tr("自动启动"), this);
+    autoStart_->setObjectName(QStringLiteral("autoStart"));
+    autoStart_->setToolTip(tr("程序启动时自动启动这个端口"));
     device_->setToolTip(tr("/dev/serial/by-id 下的名字在重新插拔后不变"));
     mobileNo_ = addEdit(QStringLiteral("mobileNo"));
 
@@ -97,6 +101,7 @@ void ComportConfigDlg::buildControls() {
     grid->addWidget(mobileNo_, 2, 5);
     grid->addWidget(addLabel(QStringLiteral("deviceLabel"), tr("设备")), 3, 4);
     grid->addWidget(device_, 3, 5);
+    grid->addWidget(autoStart_, 4, 5);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(5, 1);
 
@@ -161,12 +166,14 @@ bool ComportConfigDlg::onInitDialog() {
         device_->addItem(found);
     device_->setCurrentText(QString::fromStdString(device));
     devicePath_ = QString::fromStdString(device);
+    autoStart_->setChecked(autoStart_->isChecked() || autoStartWanted_);
     return true;
 }
 
 void ComportConfigDlg::accept() {
     readTexts();
     devicePath_ = device_->currentText().trimmed();
+    autoStartWanted_ = autoStart_->isChecked();
     entry_->runFlag.store(selectedRunFlag());
     entry_->setBand(texts_.band.toStdString());
     const int speed = toInt(texts_.speed);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +30,10 @@ public:
     // The device path in the box when the dialog ended with OK (at first the
     // one the port uses now).
     const QString& devicePath() const { return devicePath_; }
+    // "自动启动": the port starts with the program. Set before the dialog
+    // shows; read after OK.
+    void setAutoStart(bool on) { autoStartWanted_ = on; }
+    bool autoStart() const { return autoStartWanted_; }
 
 protected:
     bool onInitDialog() override;
@@ -69,5 +74,7 @@ private:
     QLineEdit* mobileNo_ = nullptr;
     QLineEdit* portName_ = nullptr;
     QComboBox* device_ = nullptr;
+    QCheckBox* autoStart_ = nullptr;
+    bool autoStartWanted_ = false;
     QString devicePath_;
 };

@@ -135,6 +135,32 @@ void ComportManangerPage::addPortRow(Engine::PortEntry* entry) {
         list_->setItem(row, column, item);
     }
     fillRow(row, *entry);
+    // A port set to start with the program starts as soon as its worker has it.
+    if (autoStarts(entry->portNumber))
+        Engine::ComportManager::requestRun(*entry, true);
+}
+
+namespace {
+std::string autoStartSetting(int port) {
+    return "Comport" + std::to_string(port) + "AutoStart";
+}
+} // namespace
+
+bool ComportManangerPage::autoStarts(int port) {
+    std::string value;
+    callDatabase("reading " + autoStartSetting(port), [&value, port] {
+        if (SystemSettingOp* settings = SystemSettingOp::getSingletonPtr())
+            value = settings->getItemValue(autoStartSetting(port));
+    });
+    return value == "1";
+}
+
+void ComportManangerPage::saveAutoStart(int port, bool on) {
+    if (autoStarts(port) == on)
+        return;
+    callDatabase("writing " + autoStartSetting(port), [port, on] {
+        SystemSettingOp::getSingleton().setItemValue(autoStartSetting(port), on ? "1" : "0");
+    });
 }
 
 void ComportManangerPage::refreshPortRow(Engine::PortEntry* entry) {
@@ -236,8 +262,10 @@ void ComportManangerPage::configureSelectedPort() {
         return;
     const int runFlagBefore = entry->runFlag.load();
     ComportConfigDlg dialog(entry, this);
+    dialog.setAutoStart(autoStarts(entry->portNumber));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    saveAutoStart(entry->portNumber, dialog.autoStart());
     // The device goes in first: a port started by this dialog opens it.
     saveDevicePath(*entry, dialog.devicePath());
     if (entry->runFlag.load() != runFlagBefore) {

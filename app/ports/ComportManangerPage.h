@@ -66,6 +66,9 @@ private:
     void requestRun(bool allRows, bool run);
     // Stores the path as the port's device ("Comport<n>Device") when it changed.
     void saveDevicePath(const Engine::PortEntry& entry, const QString& path);
+    // The setting "Comport<n>AutoStart" ("1": the port starts with the program).
+    static bool autoStarts(int port);
+    static void saveAutoStart(int port, bool on);
     void showContextMenu(const QPoint& position);
     QPushButton* addButton(const QString& name, const QString& text);
 

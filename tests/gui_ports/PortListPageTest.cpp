@@ -18,6 +18,7 @@
 #include "shell/ShellCommands.h"
 #include "skinkit/MessageBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -69,11 +70,14 @@ private slots:
     void aPortsTroubleShowsInItsRowUntilTheOperatorActs();
     void shownListFollowsAnImportAndARunningPort();
     void aPortSetUpInTheDialogWithItsDeviceSends();
+    void autoStartSurvivesARestart();
     void configurationStartsAStoppedPortAndSavesTheSpeed();
     void configurationResetsWriteAtOnceAndCancelKeepsTheEntry();
     void testMessageQueuesOneRowPerNumberBoundToThePort();
 
 private:
+    void openFrame();
+    void closeFrame();
     int rowOf(int port) const;
     QString cell(int port, int column) const;
     Engine::PortEntry* entry(int port) const {
@@ -101,6 +105,10 @@ void PortListPageTest::init() {
         QCOMPARE(ComportOp::getSingleton().saveComport(row), 1);
     }
 
+    openFrame();
+}
+
+void PortListPageTest::openFrame() {
     const Engine::LinkTimings timings = shortTimings();
     const SheetPageTable table{
         {0, QStringLiteral("发送端口"),
@@ -122,13 +130,17 @@ void PortListPageTest::init() {
     QTRY_COMPARE_WITH_TIMEOUT(list_->rowCount(), 3, kWait);
 }
 
-void PortListPageTest::cleanup() {
+void PortListPageTest::closeFrame() {
     // The workers go first: they post to the frame until they are joined.
     if (frame_)
         frame_->beginClosing();
     if (Engine::ComportManager* manager = Engine::ComportManager::getSingletonPtr())
         manager->stopAll();
     frame_.reset();
+}
+
+void PortListPageTest::cleanup() {
+    closeFrame();
     modems_.clear();
     workspace_.reset();
     MessageBox::takeShownTexts();
@@ -300,6 +312,33 @@ void PortListPageTest::aPortSetUpInTheDialogWithItsDeviceSends() {
     QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColSuccess), QStringLiteral("1"), kWait);
     QCOMPARE(modems_[3]->acceptedPdus().size(), std::size_t{1});
     QVERIFY(list_->item(rowOf(3), 0)->toolTip().contains(modemPath));
+}
+
+void PortListPageTest::autoStartSurvivesARestart() {
+    selectRow(7);
+    onNextModal<ComportConfigDlg>([](ComportConfigDlg& dialog) {
+        auto* autoStart = dialog.findChild<QCheckBox*>(QStringLiteral("autoStart"));
+        QVERIFY(!autoStart->isChecked());
+        autoStart->setChecked(true);
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    });
+    page_->configureSelectedPort();
+    QCOMPARE(entry(7)->runFlag.load(), 0); // set up, not started
+
+    closeFrame();
+    workspace_->restart();
+    openFrame();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColState), QStringLiteral("发送"),
+                              kWait);
+    QCOMPARE(cell(3, ComportManangerPage::ColState), QStringLiteral("停止"));
+    // The dialog shows the choice again.
+    selectRow(7);
+    bool shownTicked = false;
+    onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
+        shownTicked = dialog.findChild<QCheckBox*>(QStringLiteral("autoStart"))->isChecked();
+    });
+    page_->configureSelectedPort();
+    QVERIFY(shownTicked);
 }
 
 void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow() {
