@@ -201,7 +201,7 @@ Ports running: %4/%5</translation>
     </message>
     <message>
         <source>自动启动</source>
-        <translation>Start with the program</translation>
+        <translation>Auto-start</translation>
     </message>
     <message>
         <source>程序启动时自动启动这个端口</source>

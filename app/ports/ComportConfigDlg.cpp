@@ -101,7 +101,7 @@ void ComportConfigDlg::buildControls() {
     grid->addWidget(mobileNo_, 2, 5);
     grid->addWidget(addLabel(QStringLiteral("deviceLabel"), tr("设备")), 3, 4);
     grid->addWidget(device_, 3, 5);
-    grid->addWidget(autoStart_, 4, 5);
+    grid->addWidget(autoStart_, 4, 4, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(5, 1);
 
