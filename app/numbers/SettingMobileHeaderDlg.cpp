@@ -73,7 +73,10 @@ bool SettingMobileHeaderDlg::onInitDialog() {
         return true;
     const std::pair<const char*, QLineEdit*> boxes[] = {
         {kMobileSetting, mobile_}, {kTelecomSetting, telecom_}, {kUnicomSetting, unicom_}};
-    for (const auto& [name, box] : boxes) {
+    for (const auto& entry : boxes) {
+        // Named copies: a lambda cannot capture structured bindings in C++20 on clang 14.
+        const char* name = entry.first;
+        QLineEdit* box = entry.second;
         std::string value;
         callDatabase(std::string("reading ") + name, [&] { value = settings->getItemValue(name); });
         box->setText(QString::fromStdString(value));
@@ -88,9 +91,13 @@ void SettingMobileHeaderDlg::accept() {
     if (SystemSettingOp* settings = SystemSettingOp::getSingletonPtr()) {
         const std::pair<const char*, QLineEdit*> boxes[] = {
             {kMobileSetting, mobile_}, {kTelecomSetting, telecom_}, {kUnicomSetting, unicom_}};
-        for (const auto& [name, box] : boxes)
+        for (const auto& entry : boxes) {
+            // Named copies: a lambda cannot capture structured bindings in C++20 on clang 14.
+            const char* name = entry.first;
+            const std::string text = entry.second->text().toStdString();
             callDatabase(std::string("writing ") + name,
-                         [&] { settings->setItemValue(name, box->text().toStdString()); });
+                         [&] { settings->setItemValue(name, text); });
+        }
     }
     BaseSkinDialog::accept();
 }
