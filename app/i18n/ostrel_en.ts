@@ -735,10 +735,6 @@ No port is running; start one in the port list.</translation>
         <translation>Receipts</translation>
     </message>
     <message>
-        <source>选择全部</source>
-        <translation>Select all</translation>
-    </message>
-    <message>
         <source>手机号码</source>
         <translation>Mobile number</translation>
     </message>
@@ -749,6 +745,10 @@ No port is running; start one in the port list.</translation>
     <message>
         <source>返回状态</source>
         <translation>Status</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
     </message>
 </context>
 <context>
@@ -827,7 +827,7 @@ No port is running; start one in the port list.</translation>
         <translation>Sent</translation>
     </message>
     <message>
-        <source>重发选中</source>
+        <source>重发所选</source>
         <translation>Resend ticked</translation>
     </message>
 </context>

@@ -37,7 +37,7 @@ RecordListPage::Source statusSource() {
 SmsReceiveStatusPage::SmsReceiveStatusPage(bool active)
     : ReceivedRecordPage(
           active, kTemplateId, QCoreApplication::translate("SmsReceiveStatusPage", "短信状态"),
-          QCoreApplication::translate("SmsReceiveStatusPage", "选择全部"), statusSource(),
+          QCoreApplication::translate("SmsReceiveStatusPage", "全选"), statusSource(),
           {{QCoreApplication::translate("SmsReceiveStatusPage", "手机号码"), 250},
            {QCoreApplication::translate("SmsReceiveStatusPage", "返回时间"), 150},
            {QCoreApplication::translate("SmsReceiveStatusPage", "返回状态"), 100}}) {}

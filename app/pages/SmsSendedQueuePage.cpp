@@ -6,5 +6,5 @@ SmsSendedQueuePage::SmsSendedQueuePage(bool active)
     : SmsQueuePage(active,
                    {kTemplateId, QCoreApplication::translate("SmsSendedQueuePage", "发送记录"),
                     DataMag::SmsSent, IdRefresh, IdAction,
-                    QCoreApplication::translate("SmsSendedQueuePage", "重发选中"),
+                    QCoreApplication::translate("SmsSendedQueuePage", "重发所选"),
                     DataMag::SmsWaiting}) {}

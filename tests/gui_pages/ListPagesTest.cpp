@@ -316,7 +316,7 @@ private slots:
             {[] { return std::make_unique<SmsSendQueuePage>(); }, DataMag::SmsWaiting,
              DataMag::SmsStopped, 1005, "停止选中"},
             {[] { return std::make_unique<SmsSendedQueuePage>(); }, DataMag::SmsSent,
-             DataMag::SmsWaiting, 1005, "重发选中"},
+             DataMag::SmsWaiting, 1005, "重发所选"},
             {[] { return std::make_unique<SmsFailSendQueuePage>(); }, DataMag::SmsFailed,
              DataMag::SmsWaiting, 1014, "重新发送"},
             {[] { return std::make_unique<SmsStopQueuePage>(); }, DataMag::SmsStopped,
@@ -380,7 +380,8 @@ private slots:
         QCOMPARE(rowTexts(replies->list(), 0),
                  (QStringList{QString::fromStdString(numberAt(4)), "回复4", "2024-05-06 07:08:09",
                               "user", "13900000000"}));
-        QCOMPARE(statuses->button(ReceivedRecordPage::IdSelectAll)->text(), QString("选择全部"));
+        // The same action reads the same on every page.
+        QCOMPARE(statuses->button(ReceivedRecordPage::IdSelectAll)->text(), QString("全选"));
         QCOMPARE(replies->button(ReceivedRecordPage::IdSelectAll)->text(), QString("全选"));
 
         for (RecordListPage* page : {static_cast<RecordListPage*>(statuses.page.get()),
