@@ -1,6 +1,7 @@
 #include "COstrelCardSmsApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/TerminationSignals.h"
+#include "shell/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,6 +11,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OstrelCardSms"));
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
+    // LANG/LC_* choose the window's language before any window is built.
+    Translations translations;
+    translations.install(application);
 
     QCommandLineParser parser;
     const QCommandLineOption quitAfter(

@@ -452,7 +452,7 @@ void ComProcessWnd::postState(PortState state, const std::string& reason) {
         Common::logMessage("comport" + std::to_string(portNumber_) + ": " + reason,
                            Common::LogLevelWarning);
     if (thread_)
-        thread_->postPortState(static_cast<int>(state));
+        thread_->postPortState(static_cast<int>(state), reason);
 }
 
 void ComProcessWnd::recoverInterrupted() {

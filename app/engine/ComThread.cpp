@@ -102,10 +102,11 @@ void ComThread::postReply(const DataMag::ReplyMessage& reply) {
     notify(std::move(message));
 }
 
-void ComThread::postPortState(int state) {
+void ComThread::postPortState(int state, std::string reason) {
     EngineMessage message;
     message.id = WM_PORT_STATE;
     message.wParam = state;
+    message.reason = std::move(reason);
     message.entry = portEntry();
     notify(std::move(message));
 }

@@ -39,7 +39,7 @@ public:
     void postSendResult(const DataMag::SmsInfoData& record, bool sent);
     void postStatusReport(const DataMag::SmsStatus& status);
     void postReply(const DataMag::ReplyMessage& reply);
-    void postPortState(int state);
+    void postPortState(int state, std::string reason = {});
     void postDeliveryChange(const DeliveryNotice& notice);
     void postHealth(const HealthNotice& notice);
 

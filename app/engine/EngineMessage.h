@@ -54,6 +54,7 @@ struct EngineMessage {
     int id = 0;
     long wParam = 0;            // WM_PORT_STATE: a PortState; otherwise 0
     PortEntry* entry = nullptr; // the port entry the message concerns, if any
+    std::string reason;         // WM_PORT_STATE: why the port is in trouble, if it is
     MessageRecord record;
 
     const DataMag::SmsInfoData* sms() const;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 
 namespace {
 
@@ -17,6 +18,16 @@ std::string idCondition(std::span<const int> ids) {
         condition += std::to_string(id);
     }
     return condition;
+}
+
+// IDs per condition when rows are read by ID, so a statement stays short.
+constexpr std::size_t kIdsPerCondition = 200;
+
+template <typename Each> void forEachIdChunk(const std::vector<int>& ids, Each each) {
+    for (std::size_t at = 0; at < ids.size(); at += kIdsPerCondition) {
+        const std::size_t count = std::min(kIdsPerCondition, ids.size() - at);
+        each(idCondition(std::span<const int>(ids).subspan(at, count)));
+    }
 }
 
 // The sender of dispatched messages.
@@ -83,16 +94,62 @@ int PrestoreDataOp::getPrestoreData(const std::string& condition, int pageIndex,
     return store->getPrestoreData(condition, kPageSize, pageIndex, rows);
 }
 
-int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::string& message) {
+namespace {
+
+void readRows(DataMag::PrestoreDataSerialize& store, const std::vector<int>& ids,
+              std::vector<DataMag::PrestoreData>& rows) {
+    if (ids.empty())
+        store.getPrestoreData("", rows);
+    else
+        forEachIdChunk(
+            ids, [&](const std::string& condition) { store.getPrestoreData(condition, rows); });
+}
+
+// The rows less every one whose number came earlier, in their order.
+std::vector<DataMag::PrestoreData> firstOfEachNumber(const std::vector<DataMag::PrestoreData>& rows,
+                                                     int* duplicates) {
+    std::unordered_set<std::string> seen;
+    seen.reserve(rows.size());
+    std::vector<DataMag::PrestoreData> unique;
+    unique.reserve(rows.size());
+    for (const DataMag::PrestoreData& row : rows) {
+        if (seen.insert(row.Mobile).second)
+            unique.push_back(row);
+    }
+    if (duplicates != nullptr)
+        *duplicates = static_cast<int>(rows.size() - unique.size());
+    return unique;
+}
+
+} // namespace
+
+PrestoreDataOp::DispatchPlan PrestoreDataOp::planDispatch(const std::vector<int>& ids) {
+    DispatchPlan plan;
+    ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return plan;
+    std::vector<DataMag::PrestoreData> rows;
+    readRows(*store, ids, rows);
+    plan.numbers = static_cast<int>(rows.size());
+    firstOfEachNumber(rows, &plan.duplicates);
+    return plan;
+}
+
+int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::string& message,
+                                     bool removeDuplicates, int* queued) {
+    if (queued != nullptr)
+        *queued = 0;
     ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
     if (!store)
         return 0;
     // The database copies and deletes the numbers in one transaction; a
     // failure throws with the pre-store and the queue as they were.
-    const int queued = store->dispatchToQueue(ids, message, environmentUserId());
-    if (queued < 0)
+    const int count = store->dispatchToQueue(ids, message, environmentUserId(), removeDuplicates);
+    if (count < 0)
         return 0;
-    Common::logMessage("dispatch: queued " + std::to_string(queued) + " pre-stored numbers",
+    if (queued != nullptr)
+        *queued = count;
+    Common::logMessage("dispatch: queued " + std::to_string(count) + " pre-stored numbers",
                        Common::LogLevelInfo);
     return 1;
 }

@@ -31,7 +31,19 @@ public:
     // Queues the message for the numbers with these IDs (all numbers for an
     // empty vector) and removes exactly the numbers it queued. When queueing
     // fails nothing is removed. 1 when dispatched, 0 when a store was unavailable.
-    int sendPrestoreData(const std::vector<int>& ids, const std::string& message);
+    // With removeDuplicates a number listed more than once is queued once
+    // (every copy still leaves the pre-store). queued, when given, receives
+    // the number of messages queued.
+    int sendPrestoreData(const std::vector<int>& ids, const std::string& message,
+                         bool removeDuplicates = false, int* queued = nullptr);
+
+    // What a dispatch to these IDs (all numbers for an empty vector) would
+    // queue: the numbers and how many of them repeat an earlier one.
+    struct DispatchPlan {
+        int numbers = 0;
+        int duplicates = 0;
+    };
+    DispatchPlan planDispatch(const std::vector<int>& ids);
 
     // "ID = a or ID = b ...", in the order given; empty for no IDs.
     static std::string buildIdCondition(const std::vector<int>& ids);

@@ -8,7 +8,9 @@
 #include "skinkit/MessageBox.h"
 #include "skinkit/OstrelTransparentCheckButton.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,8 +19,9 @@ namespace {
 
 QString chooseWithFileDialog() {
     // No owner window and no default name or extension, like the template.
-    return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                        QStringLiteral("Txt Files (*.txt);;CSV Files (*.csv)"));
+    return QFileDialog::getOpenFileName(
+        nullptr, QString(), QString(),
+        ImportFileStyleDlg::tr("文本文件 (*.txt);;CSV 文件 (*.csv)"));
 }
 
 } // namespace
@@ -26,35 +29,61 @@ QString chooseWithFileDialog() {
 ImportFileStyleDlg::ImportFileStyleDlg(const Mp::MobileToken* token, QWidget* parent)
     : BaseSkinDialog(kTemplateId, parent), token_(SharedMobileToken::get(token)),
       chooser_(chooseWithFileDialog) {
-    setFixedSize(DialogUnits::size(320, 200));
-    fileGroup_ = new CTGroupBox(QStringLiteral("选择文件"), this);
-    fileGroup_->setGeometry(DialogUnits::rect(26, 27, 266, 54));
-    formatGroup_ = new CTGroupBox(QStringLiteral("文件内容格式"), this);
-    formatGroup_->setGeometry(DialogUnits::rect(33, 102, 262, 43));
+    setMinimumSize(DialogUnits::size(320, 200));
+    fileGroup_ = new CTGroupBox(tr("选择文件"), this);
+    fileGroup_->setObjectName(QStringLiteral("fileGroup"));
+    formatGroup_ = new CTGroupBox(tr("文件内容格式"), this);
+    formatGroup_->setObjectName(QStringLiteral("formatGroup"));
 
     path_ = new QLineEdit(this);
     path_->setObjectName(QStringLiteral("path"));
-    path_->setGeometry(DialogUnits::rect(35, 50, 216, 15));
     browse_ = new QPushButton(QStringLiteral("..."), this);
-    browse_->setGeometry(DialogUnits::rect(254, 49, 22, 16));
+    browse_->setObjectName(QStringLiteral("browse"));
+    browse_->setToolTip(tr("选择文件"));
     browse_->setAutoDefault(false);
 
     dropKnown_ = new QCheckBox(tr("去掉号码库中已有的号码"), this);
     dropKnown_->setObjectName(QStringLiteral("dropKnown"));
-    dropKnown_->setGeometry(DialogUnits::rect(35, 86, 200, 12));
     dropKnown_->setChecked(true);
 
-    lineFormat_ = new OstrelTransparentCheckButton(QStringLiteral("每行一个号码"), this);
-    lineFormat_->setGeometry(DialogUnits::rect(55, 121, 71, 17));
-    freeText_ = new OstrelTransparentCheckButton(QStringLiteral("杂乱无章的号码"), this);
-    freeText_->setGeometry(DialogUnits::rect(165, 121, 88, 18));
+    lineFormat_ = new OstrelTransparentCheckButton(tr("每行一个号码"), this);
+    lineFormat_->setObjectName(QStringLiteral("lineFormat"));
+    freeText_ = new OstrelTransparentCheckButton(tr("杂乱无章的号码"), this);
+    freeText_->setObjectName(QStringLiteral("freeText"));
 
-    ok_ = new QPushButton(QStringLiteral("确定"), this);
-    ok_->setGeometry(DialogUnits::rect(163, 155, 50, 14));
+    ok_ = new QPushButton(tr("确定"), this);
+    ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("取消"), this);
-    cancel_->setGeometry(DialogUnits::rect(77, 155, 50, 14));
+    cancel_ = new QPushButton(tr("取消"), this);
+    cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAutoDefault(false);
+
+    auto* fileRow = new QHBoxLayout(fileGroup_);
+    fileRow->setContentsMargins(DialogUnits::x(9), DialogUnits::y(20), DialogUnits::x(9),
+                                DialogUnits::y(12));
+    fileRow->addWidget(path_, 1);
+    fileRow->addWidget(browse_);
+    auto* formatRow = new QHBoxLayout(formatGroup_);
+    formatRow->setContentsMargins(DialogUnits::x(20), DialogUnits::y(16), DialogUnits::x(20),
+                                  DialogUnits::y(8));
+    formatRow->addWidget(lineFormat_);
+    formatRow->addStretch(1);
+    formatRow->addWidget(freeText_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(DialogUnits::x(26), DialogUnits::y(20), DialogUnits::x(26),
+                               DialogUnits::y(12));
+    layout->setSpacing(DialogUnits::y(10));
+    layout->addWidget(fileGroup_);
+    layout->addWidget(formatGroup_);
+    layout->addWidget(dropKnown_);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
 
     runner_ = new ImportProgressRunner(this);
 
@@ -66,17 +95,27 @@ ImportFileStyleDlg::ImportFileStyleDlg(const Mp::MobileToken* token, QWidget* pa
 ImportFileStyleDlg::~ImportFileStyleDlg() = default;
 
 QString ImportFileStyleDlg::resultText(int count) {
-    return QStringLiteral("导入%1个号码").arg(count);
+    return tr("导入%1个号码").arg(count);
 }
 
-QString ImportFileStyleDlg::resultText(int count, int duplicates) {
-    if (duplicates <= 0)
-        return resultText(count);
-    return resultText(count) + QStringLiteral("，去掉已有号码%1个").arg(duplicates);
+QString ImportFileStyleDlg::resultText(const NumberImporter::Result& result) {
+    QString text = resultText(result.count - result.duplicates);
+    if (result.duplicates > 0)
+        text += tr("，去掉已有号码%1个").arg(result.duplicates);
+    if (result.skipped == 0)
+        return text;
+    text += tr("，跳过%1行").arg(result.skipped);
+    text += tr("\n跳过的行：");
+    for (const std::string& line : result.firstSkipped)
+        text += QLatin1Char('\n') + QString::fromStdString(line).left(60);
+    if (result.skipped > static_cast<int>(result.firstSkipped.size()))
+        text += QStringLiteral("\n…");
+    return text;
 }
 
 bool ImportFileStyleDlg::onInitDialog() {
     BaseSkinDialog::onInitDialog();
+    setWindowTitle(tr("从文件导入号码"));
     lineFormat_->setChecked(true);
     return true;
 }
@@ -131,6 +170,12 @@ void ImportFileStyleDlg::importChosenFile() {
 
     closing_ = true;
     BaseSkinDialog::accept();
-    MessageBox::information(parentWidget(),
-                            resultText(result.count - result.duplicates, result.duplicates));
+    if (result.unreadable) {
+        MessageBox::warning(parentWidget(),
+                            path.empty()
+                                ? tr("没有选择文件！")
+                                : tr("无法读取文件：%1").arg(QString::fromStdString(path)));
+        return;
+    }
+    MessageBox::information(parentWidget(), resultText(result));
 }

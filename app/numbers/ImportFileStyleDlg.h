@@ -1,6 +1,7 @@
 #pragma once
 
 #include "numbers/NumberFileFormat.h"
+#include "numbers/NumberImporter.h"
 #include "skinkit/BaseSkinDialog.h"
 
 #include <QString>
@@ -43,8 +44,10 @@ public:
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     // "导入%d个号码".
     static QString resultText(int count);
-    // The same with the numbers left out as already pre-stored, when any.
-    static QString resultText(int count, int duplicates);
+    // The numbers imported (those left out as already pre-stored said apart)
+    // and the lines skipped, when there were any: "导入N个号码，跳过M行" and
+    // the first of them.
+    static QString resultText(const NumberImporter::Result& result);
 
     void chooseFile();
     // Imports the file named in the path box, closes and shows the count.

@@ -2,6 +2,7 @@
 
 #include "corekit/Log.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
@@ -15,7 +16,8 @@ ImportProgressRunner::~ImportProgressRunner() {
 }
 
 QString ImportProgressRunner::progressText(int numbers) {
-    return QStringLiteral("正在导入号码，已读取%1个号码").arg(numbers);
+    return QCoreApplication::translate("ImportProgressRunner", "正在导入号码，已读取%1个号码")
+        .arg(numbers);
 }
 
 void ImportProgressRunner::cancel() {
@@ -78,8 +80,10 @@ void ImportProgressRunner::reportProgress(int numbers) {
 void ImportProgressRunner::showProgress() {
     if (!running_ || dialog_)
         return;
-    dialog_ = new QProgressDialog(progressText(latest_), QStringLiteral("取消"), 0, 0, owner_);
-    dialog_->setWindowTitle(QStringLiteral("导入号码"));
+    dialog_ = new QProgressDialog(progressText(latest_),
+                                  QCoreApplication::translate("ImportProgressRunner", "取消"), 0, 0,
+                                  owner_);
+    dialog_->setWindowTitle(QCoreApplication::translate("ImportProgressRunner", "导入号码"));
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);

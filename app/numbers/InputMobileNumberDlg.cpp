@@ -7,29 +7,45 @@
 #include "ports/DialogUnits.h"
 #include "skinkit/CTransparentStatic.h"
 
+#include <QBoxLayout>
 #include <QPushButton>
 
 InputMobileNumberDlg::InputMobileNumberDlg(const Mp::MobileToken* token, QWidget* parent)
     : BaseSkinDialog(kTemplateId, parent), token_(SharedMobileToken::get(token)) {
-    setFixedSize(DialogUnits::size(447, 294));
-    label_ = new CTransparentStatic(QStringLiteral("粘贴或手动输入号码(每行一个号码):"), this);
-    label_->setGeometry(DialogUnits::rect(18, 16, 136, 11));
+    setMinimumSize(DialogUnits::size(447, 294));
+    label_ = new CTransparentStatic(tr("粘贴或手动输入号码(每行一个号码):"), this);
+    label_->setObjectName(QStringLiteral("caption"));
     box_ = new MobileEidit(&token_, this);
     box_->setObjectName(QStringLiteral("numbers"));
-    box_->setGeometry(DialogUnits::rect(19, 28, 407, 204));
     box_->setLineWrapMode(QPlainTextEdit::NoWrap);
     box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box_->setTabChangesFocus(true);
 
-    paste_ = new QPushButton(QStringLiteral("粘贴"), this);
-    paste_->setGeometry(DialogUnits::rect(209, 246, 53, 15));
+    paste_ = new QPushButton(tr("粘贴"), this);
+    paste_->setObjectName(QStringLiteral("paste"));
     paste_->setAutoDefault(false);
-    cancel_ = new QPushButton(QStringLiteral("取消"), this);
-    cancel_->setGeometry(DialogUnits::rect(282, 247, 50, 14));
+    cancel_ = new QPushButton(tr("取消"), this);
+    cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAutoDefault(false);
-    ok_ = new QPushButton(QStringLiteral("确定"), this);
-    ok_->setGeometry(DialogUnits::rect(349, 247, 50, 14));
+    ok_ = new QPushButton(tr("确定"), this);
+    ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(paste_);
+    buttons->addSpacing(DialogUnits::x(20));
+    buttons->addWidget(cancel_);
+    buttons->addSpacing(DialogUnits::x(17));
+    buttons->addWidget(ok_);
+    buttons->addSpacing(DialogUnits::x(10));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(DialogUnits::x(18), DialogUnits::y(16), DialogUnits::x(18),
+                               DialogUnits::y(14));
+    layout->addWidget(label_);
+    layout->addWidget(box_, 1);
+    layout->addSpacing(DialogUnits::y(8));
+    layout->addLayout(buttons);
 
     runner_ = new ImportProgressRunner(this);
 
@@ -42,6 +58,7 @@ InputMobileNumberDlg::~InputMobileNumberDlg() = default;
 
 bool InputMobileNumberDlg::onInitDialog() {
     BaseSkinDialog::onInitDialog();
+    setWindowTitle(tr("粘贴或手动输入号码"));
     box_->setTextLimit(kTextLimit);
     return true;
 }

@@ -46,8 +46,13 @@ void LineNumberCollector::endLine() {
     }
     if (candidate && lineCharacters_ > kMaxLineLength)
         candidate = false;
-    if (candidate && token_(line_, number_))
+    if (candidate && token_(line_, number_)) {
         batch_.add(std::move(number_));
+    } else if (overlong_ || line_.find_first_not_of(" \t\r") != std::string::npos) {
+        ++skipped_;
+        if (firstSkipped_.size() < kKeptSkipped)
+            firstSkipped_.push_back(overlong_ ? std::string("…") : line_);
+    }
     number_.clear();
     line_.clear();
     lineCharacters_ = 0;

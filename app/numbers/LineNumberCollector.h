@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Mp {
 class MobileToken;
@@ -26,6 +27,12 @@ public:
     void feed(std::string_view text) override;
     void finish() override;
 
+    // Lines that held text but no number, and the first kKeptSkipped of them
+    // (blank lines are not counted).
+    static constexpr std::size_t kKeptSkipped = 10;
+    int skippedLines() const { return skipped_; }
+    const std::vector<std::string>& firstSkipped() const { return firstSkipped_; }
+
 private:
     void append(std::string_view piece);
     void endLine();
@@ -38,4 +45,6 @@ private:
     std::size_t lineCharacters_ = 0;
     bool overlong_ = false;
     std::string number_;
+    int skipped_ = 0;
+    std::vector<std::string> firstSkipped_;
 };

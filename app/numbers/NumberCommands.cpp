@@ -5,6 +5,7 @@
 #include "numbers/SettingMobileHeaderDlg.h"
 #include "pages/SendSettingsDlg.h"
 #include "shell/CMainFrame.h"
+#include "shell/ListRefresher.h"
 #include "shell/ShellCommands.h"
 
 void NumberCommands::install(CMainFrame& frame) {
@@ -12,10 +13,12 @@ void NumberCommands::install(CMainFrame& frame) {
     frame.setCommandHandler(ID_IMPORT_FILE, [owner] {
         ImportFileStyleDlg dialog(nullptr, owner);
         dialog.exec();
+        owner->listRefresher().refreshNow();
     });
     frame.setCommandHandler(ID_INPUT_NUMBERS, [owner] {
         InputMobileNumberDlg dialog(nullptr, owner);
         dialog.exec();
+        owner->listRefresher().refreshNow();
     });
     frame.setCommandHandler(ID_NUMBER_RULES, [owner] {
         SettingMobileHeaderDlg dialog(owner);

@@ -70,6 +70,10 @@ NumberFileReader::Result NumberFileReader::read(std::istream& in, const BatchSin
     }
     batch.flush();
     result.count = batch.count();
+    if (lines != nullptr) {
+        result.skipped = lines->skippedLines();
+        result.firstSkipped = lines->firstSkipped();
+    }
     if (progress)
         progress(result.count);
     return result;

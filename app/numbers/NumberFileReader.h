@@ -24,10 +24,13 @@ public:
     using Progress = std::function<void(int numbers)>;
 
     struct Result {
-        int count = 0;          // numbers found and handed on
-        bool cancelled = false; // stopped before the end of the stream
-        bool failed = false;    // reading (or storing) failed before the end
-        int duplicates = 0;     // of count, numbers left out as already pre-stored
+        int count = 0;                         // numbers found and handed on
+        bool cancelled = false;                // stopped before the end of the stream
+        bool failed = false;                   // reading (or storing) failed before the end
+        bool unreadable = false;               // the file could not be opened: nothing read
+        int skipped = 0;                       // one number a line: lines of text without a number
+        std::vector<std::string> firstSkipped; // the first of them
+        int duplicates = 0; // of count, numbers left out as already pre-stored
     };
 
     static constexpr std::size_t kBlockSize = 64 * 1024;

@@ -35,12 +35,14 @@ NumberImporter::NumberImporter(const Mp::MobileToken& token) : token_(token) {}
 NumberImporter::Result NumberImporter::importFile(const std::string& path, NumberFileFormat format,
                                                   const Progress& progress,
                                                   std::stop_token stop) const {
+    Result unreadable;
+    unreadable.unreadable = true;
     if (path.empty() || !openableFile(path))
-        return {};
+        return unreadable;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Common::logMessage("import: cannot open " + path, Common::LogLevelWarning);
-        return {};
+        return unreadable;
     }
     return importStream(in, format, path, progress, stop);
 }

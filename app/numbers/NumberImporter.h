@@ -14,7 +14,7 @@ class MobileToken;
 // Imports the numbers of one file into the pre-stored list (PrestoreDataOp),
 // in batches on one connection each. A path that does not exist, whose
 // existence cannot be tested, or that cannot be opened as a file imports
-// nothing and counts 0.
+// nothing and is marked unreadable.
 class NumberImporter {
 public:
     using Progress = NumberFileReader::Progress;

@@ -36,8 +36,8 @@ protected:
     bool onInitDialog() override;
 
 private:
-    QLineEdit* addBox(int x, int y, int w, int h);
-    CTransparentStatic* addLabel(const QString& text, int x, int y, int w, int h);
+    QLineEdit* addBox(const QString& name);
+    CTransparentStatic* addLabel(const QString& name, const QString& text);
 
     CTGroupBox* group_ = nullptr;
     QLineEdit* mobile_ = nullptr;

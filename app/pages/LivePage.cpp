@@ -2,7 +2,10 @@
 
 #include "skinkit/CTGroupBox.h"
 
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 LivePage::LivePage(bool active, int templateId, const QString& groupCaption)
@@ -20,17 +23,24 @@ LivePage::LivePage(bool active, int templateId, const QString& groupCaption)
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    group_->setObjectName(QStringLiteral("group"));
+
+    // The group box and the tree share one cell: the box frames the tree.
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(18, 18, 18, 32);
+    inner->addWidget(tree_);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->addWidget(group_, 0, 0);
+    grid->addLayout(inner, 0, 0);
 }
 
 SheetPage* LivePage::createPage(QWidget* parent) {
     return createPageWindow(parent, pageTemplate_);
 }
 
-void LivePage::resizePage(const QRect& area) {
-    const QRect inner = QRect(0, 0, area.width(), area.height()).adjusted(8, 8, -8, -8);
-    group_->setGeometry(inner);
-    tree_->setGeometry(inner.left() + 18, inner.top() + 18, inner.width() - 36,
-                       inner.height() - 50);
+void LivePage::resizePage(const QRect&) {
+    // The layout follows the page's size.
 }
 
 int LivePage::entryCount() const {
@@ -43,7 +53,14 @@ QString LivePage::entryText(int index) const {
 }
 
 void LivePage::addEntryText(const QString& text) {
-    if (tree_->topLevelItemCount() > kMaxEntries)
-        tree_->clear();
+    // The operator who scrolled up to read stays where he is; otherwise the
+    // newest entry comes into view.
+    QScrollBar* bar = tree_->verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    // Full: the oldest entry makes room.
+    while (tree_->topLevelItemCount() > kMaxEntries)
+        delete tree_->takeTopLevelItem(0);
     tree_->addTopLevelItem(new QTreeWidgetItem(QStringList{text}));
+    if (following)
+        tree_->scrollToBottom();
 }

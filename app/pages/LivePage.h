@@ -10,11 +10,11 @@ class QTreeWidget;
 
 // A page that follows the engine as it works: one line of text per event,
 // newest at the bottom, kept only while the program runs. The tree holds at
-// most 301 lines; the next event empties it in one step.
+// most 301 lines; each further event drops the oldest.
 class LivePage : public SheetPage, public LiveEntryView {
     Q_OBJECT
 public:
-    static constexpr int kMaxEntries = 300; // more than this empties the tree
+    static constexpr int kMaxEntries = 300; // beyond 301 the oldest goes
     static constexpr int IdTree = 1016;
 
     SheetPage* createPage(QWidget* parent) override;

@@ -1,12 +1,16 @@
 #include "pages/PrestoreDataPage.h"
 
+#include "engine/ComportManager.h"
+#include "engine/PortEntry.h"
 #include "facade/PrestoreDataOp.h"
 #include "pages/TemplateSendDlg.h"
+#include "pages/MessageLength.h"
 #include "shell/DatabaseCall.h"
 #include "skinkit/CTGroupBox.h"
 #include "skinkit/CTransparentStatic.h"
 #include "skinkit/MessageBox.h"
 
+#include <QBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -64,20 +68,36 @@ RecordListPage::FilterSetup prestoreFilter() {
 } // namespace
 
 PrestoreDataPage::PrestoreDataPage(bool active)
-    : RecordListPage(active, kTemplateId, QStringLiteral("预存号码"), prestoreSource(),
-                     {{QStringLiteral("手机号码"), 300}},
-                     {{IdSelectAll, QStringLiteral("全选")},
-                      {IdRefresh, QStringLiteral("刷新数据")},
-                      {IdDelete, QStringLiteral("删除所选")},
-                      {IdSendChecked, QStringLiteral("发送所选")},
-                      {IdSendAll, QStringLiteral("发送全部")},
+    : RecordListPage(active, kTemplateId, tr("预存号码"), prestoreSource(), {{tr("手机号码"), 300}},
+                     {{IdSelectAll, tr("全选")},
+                      {IdRefresh, tr("刷新数据")},
+                      {IdDelete, tr("删除所选")},
+                      {IdSendChecked, tr("发送所选")},
+                      {IdSendAll, tr("发送全部")},
                       {IdTemplateSend, tr("模板发送")}}) {
-    label_ = new CTransparentStatic(QStringLiteral("输入内容："), this);
+    label_ = new CTransparentStatic(tr("输入内容："), this);
+    label_->setObjectName(QStringLiteral("messageLabel"));
+    length_ = new CTransparentStatic(this);
+    length_->setObjectName(QStringLiteral("messageLength"));
     message_ = new QPlainTextEdit(this);
     message_->setObjectName(QStringLiteral("message"));
-    message_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    message_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     message_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     message_->setTabChangesFocus(true);
+    message_->setMinimumHeight(50);
+    message_->setMaximumHeight(120);
+    connect(message_, &QPlainTextEdit::textChanged, this, &PrestoreDataPage::showLength);
+
+    auto* captionRow = new QWidget(this);
+    captionRow->setObjectName(QStringLiteral("messageCaptionRow"));
+    auto* row = new QHBoxLayout(captionRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label_);
+    row->addStretch(1);
+    row->addWidget(length_);
+    insertBelowList(captionRow);
+    insertBelowList(message_);
+    showLength();
 
     connect(button(IdSelectAll), &QPushButton::clicked, this, [this] { pager().checkAllRows(); });
     connect(button(IdRefresh), &QPushButton::clicked, this, [this] { pager().showCurrentPage(); });
@@ -97,21 +117,9 @@ PagerRow PrestoreDataPage::toRow(const DataMag::PrestoreData& record) {
     return {record.ID, {QString::fromStdString(record.Mobile)}};
 }
 
-void PrestoreDataPage::resizePage(const QRect& area) {
-    const QRect local(0, 0, area.width(), area.height());
-    const QRect inner = innerRect(local);
-    const int innerBottom = inner.top() + inner.height();
-    groupBox()->setGeometry(inner);
-    // The search row takes the top of the list's place.
-    const int barHeight = 34;
-    filterBar()->setGeometry(inner.left() + 18, inner.top() + 18, inner.width() - 36, 28);
-    const QRect listRect(inner.left() + 18, inner.top() + 18 + barHeight, inner.width() - 36,
-                         inner.height() - 200 - barHeight);
-    list()->setGeometry(listRect);
-    label_->setGeometry(listRect.left(), innerBottom - 180, 200, 15);
-    message_->setGeometry(listRect.left(), innerBottom - 165, listRect.width(), 50);
-    placePagingRow(local, innerBottom - 90);
-    placeButtonRow(local, innerBottom - 42);
+void PrestoreDataPage::showLength() {
+    const MessageLength length = MessageLength::of(message_->toPlainText());
+    length_->setText(tr("%1字，每条号码%2条短信").arg(length.units).arg(length.parts));
 }
 
 void PrestoreDataPage::deleteCheckedNumbers() {
@@ -130,7 +138,7 @@ bool PrestoreDataPage::takeMessage(std::string& text) {
     text = message_->toPlainText().toStdString();
     if (!text.empty())
         return true;
-    MessageBox::information(this, QStringLiteral("请输入短信内容！"));
+    MessageBox::information(this, tr("请输入短信内容！"));
     return false;
 }
 
@@ -139,7 +147,8 @@ void PrestoreDataPage::sendToCheckedNumbers() {
     if (!takeMessage(text))
         return;
     std::vector<int> ids;
-    pager().forEachCheckedRow([&](int id) { ids.push_back(id); }, true);
+    // The rows stay until the page reloads: the operator may still cancel.
+    pager().forEachCheckedRow([&](int id) { ids.push_back(id); }, false);
     if (ids.empty())
         return;
     dispatch(ids, text);
@@ -152,14 +161,56 @@ void PrestoreDataPage::sendToAllNumbers() {
     dispatch({}, text);
 }
 
+bool PrestoreDataPage::anyPortRunning() {
+    const Engine::ComportManager* manager = Engine::ComportManager::getSingletonPtr();
+    if (manager == nullptr)
+        return false;
+    for (const Engine::PortEntry* entry : manager->entries()) {
+        if (entry->runFlag.load() != 0)
+            return true;
+    }
+    return false;
+}
+
 void PrestoreDataPage::dispatch(const std::vector<int>& ids, const std::string& text) {
+    PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr();
+    PrestoreDataOp::DispatchPlan plan;
+    if (op != nullptr)
+        callDatabase("counting the numbers of a dispatch", [&] { plan = op->planDispatch(ids); });
+    if (plan.numbers == 0) {
+        MessageBox::information(this, tr("没有可发送的号码！"));
+        return;
+    }
+    const MessageLength length = MessageLength::of(QString::fromStdString(text));
+    QString question = tr("发送给%1个号码，每个号码%2条短信（%3字）。")
+                           .arg(plan.numbers)
+                           .arg(length.parts)
+                           .arg(length.units);
+    if (plan.duplicates > 0)
+        question += tr("\n其中%1个号码重复。").arg(plan.duplicates);
+    question += tr("\n确定发送吗？");
+    bool removeDuplicates = true;
+    if (!MessageBox::confirm(this, question, tr("去除重复号码"), &removeDuplicates))
+        return;
+
     int result = 0;
-    if (PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr())
+    int queued = 0;
+    if (op != nullptr)
         callDatabase("dispatching pre-stored numbers",
-                     [&] { result = op->sendPrestoreData(ids, text); });
+                     [&] { result = op->sendPrestoreData(ids, text, removeDuplicates, &queued); });
     pager().showCurrentPage();
+    emit queueChanged();
     // Nothing was queued when the dispatch failed, and the numbers are still
     // listed: saying "sent" would send the operator away believing otherwise.
-    MessageBox::information(this, result == 1 ? QStringLiteral("发送成功！")
-                                              : QStringLiteral("发送失败！"));
+    if (result != 1) {
+        MessageBox::information(this, tr("发送失败！"));
+        return;
+    }
+    QString done = tr("已加入发送队列 %1 条").arg(queued);
+    if (!anyPortRunning()) {
+        done += tr("\n没有正在发送的端口，请在端口列表中启动端口。");
+        MessageBox::warning(this, done);
+        return;
+    }
+    MessageBox::information(this, done);
 }

@@ -28,10 +28,6 @@ public:
 
     explicit PrestoreDataPage(bool active = false);
 
-    // The list takes the upper part; label, message box and the two control
-    // rows sit 180, 165, 90 and 42 pixels above the inner bottom.
-    void resizePage(const QRect& area) override;
-
     void deleteCheckedNumbers();
     void sendToCheckedNumbers();
     void sendToAllNumbers();
@@ -40,15 +36,23 @@ public:
 
     QPlainTextEdit* messageBox() const { return message_; }
     CTransparentStatic* messageLabel() const { return label_; }
+    CTransparentStatic* lengthLabel() const { return length_; }
 
     static PagerRow toRow(const DataMag::PrestoreData& record);
+
+signals:
+    // Numbers went into the send queue: the queue pages are stale.
+    void queueChanged();
 
 private:
     // The box's text; empty shows "请输入短信内容！".
     bool takeMessage(std::string& text);
-    // Dispatches, reloads the same page and says how it went.
+    // Asks with the counts, dispatches, reloads the same page and says how it went.
     void dispatch(const std::vector<int>& ids, const std::string& text);
+    void showLength();
+    static bool anyPortRunning();
 
     CTransparentStatic* label_ = nullptr;
     QPlainTextEdit* message_ = nullptr;
+    CTransparentStatic* length_ = nullptr;
 };

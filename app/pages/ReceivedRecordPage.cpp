@@ -2,6 +2,7 @@
 
 #include "shell/DatabaseCall.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 ReceivedRecordPage::ReceivedRecordPage(bool active, int templateId, const QString& groupCaption,
@@ -9,8 +10,8 @@ ReceivedRecordPage::ReceivedRecordPage(bool active, int templateId, const QStrin
                                        std::vector<PagerColumn> columns)
     : RecordListPage(active, templateId, groupCaption, std::move(source), std::move(columns),
                      {{IdSelectAll, selectAllCaption},
-                      {IdRefresh, QStringLiteral("刷新数据")},
-                      {IdDelete, QStringLiteral("删除所选")}}) {
+                      {IdRefresh, QCoreApplication::translate("ReceivedRecordPage", "刷新数据")},
+                      {IdDelete, QCoreApplication::translate("ReceivedRecordPage", "删除所选")}}) {
     connect(button(IdSelectAll), &QPushButton::clicked, this, [this] { pager().checkAllRows(); });
     connect(button(IdRefresh), &QPushButton::clicked, this, [this] { pager().showFirstPage(); });
     connect(button(IdDelete), &QPushButton::clicked, this, [this] { deleteCheckedRecords(); });

@@ -3,17 +3,26 @@
 #include "GlobalEvn.h"
 #include "pages/ExportRunner.h"
 #include "skinkit/CTGroupBox.h"
+#include "skinkit/CTransparentStatic.h"
 #include "skinkit/MessageBox.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <set>
 
 namespace {
+// The template's sizes, kept as the smallest the controls get.
 constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 28;
 constexpr int kSelectorWidth = 280;
+constexpr int kGroupMargin = 8;
+constexpr int kListMargin = 18;
 constexpr int kFirstX = 100;
 constexpr int kStepX = 130;
 } // namespace
@@ -26,11 +35,21 @@ RecordListPage::RecordListPage(bool active, int templateId, const QString& group
     group_ = new CTGroupBox(groupCaption, this);
     list_ = new QTableWidget(this);
     list_->setObjectName(QStringLiteral("list"));
-    addButton(IdPrevious, QStringLiteral("上一页"));
-    addButton(IdNext, QStringLiteral("下一页"));
+    group_->setObjectName(QStringLiteral("group"));
+    addButton(IdPrevious, tr("上一页"));
+    addButton(IdNext, tr("下一页"));
     selector_ = new QComboBox(this);
     selector_->setObjectName(QStringLiteral("selector"));
     selector_->setMaxVisibleItems(20);
+    selector_->setMinimumSize(kSelectorWidth, kButtonHeight);
+    pageNumber_ = new QSpinBox(this);
+    pageNumber_->setObjectName(QStringLiteral("pageNumber"));
+    pageNumber_->setRange(1, 1);
+    pageNumber_->setToolTip(tr("输入页码后按回车"));
+    pageNumber_->setKeyboardTracking(false);
+    pageNumber_->setMinimumHeight(kButtonHeight);
+    totals_ = new CTransparentStatic(this);
+    totals_->setObjectName(QStringLiteral("totals"));
     for (const ButtonDef& button : buttonRow)
         buttonRow_.push_back(addButton(button.id, button.caption));
 
@@ -41,12 +60,74 @@ RecordListPage::RecordListPage(bool active, int templateId, const QString& group
             [this] { pager_->showPreviousPage(); });
     connect(button(IdNext), &QPushButton::clicked, this, [this] { pager_->showNextPage(); });
     connect(selector_, &QComboBox::activated, this, [this] { pager_->showChosenPage(); });
+    connect(pageNumber_, &QSpinBox::editingFinished, this,
+            [this] { pager_->showPage(pageNumber_->value() - 1); });
+    connect(pager_.get(), &RecordPager::pageShown, this, &RecordListPage::showTotals);
+    buildLayout();
+}
+
+void RecordListPage::buildLayout() {
+    auto* paging = new QHBoxLayout;
+    paging->setSpacing(kStepX - kButtonWidth);
+    paging->addSpacing(kFirstX - kGroupMargin - kListMargin);
+    paging->addWidget(button(IdPrevious));
+    paging->addWidget(button(IdNext));
+    paging->addWidget(selector_);
+    paging->addWidget(pageNumber_);
+    paging->addStretch(1);
+
+    auto* header = new QHBoxLayout;
+    header->addStretch(1);
+    header->addWidget(totals_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(kStepX - kButtonWidth);
+    buttons->addSpacing(kFirstX - kGroupMargin - kListMargin);
+    for (QPushButton* b : buttonRow_)
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+
+    content_ = new QVBoxLayout;
+    content_->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
+    content_->setSpacing(12);
+    content_->addLayout(header);
+    content_->addWidget(list_, 1);
+    content_->addLayout(paging);
+    content_->addLayout(buttons);
+
+    // The group box and the controls share one cell: the box frames them.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(kGroupMargin, kGroupMargin, kGroupMargin, kGroupMargin);
+    grid->addWidget(group_, 0, 0);
+    grid->addLayout(content_, 0, 0);
+}
+
+void RecordListPage::insertBelowList(QWidget* widget, int stretch) {
+    content_->insertWidget(content_->indexOf(list_) + 1 + extraRows_, widget, stretch);
+    ++extraRows_;
+}
+
+void RecordListPage::insertAboveList(QWidget* widget) {
+    content_->insertWidget(content_->indexOf(list_), widget);
+}
+
+QString RecordListPage::totalsText() const {
+    return totals_->text();
+}
+
+void RecordListPage::showTotals(int rows, int page, int pages) {
+    const QSignalBlocker block(pageNumber_);
+    pageNumber_->setRange(1, pages > 0 ? pages : 1);
+    pageNumber_->setValue(page + 1);
+    totals_->setText(pages > 0 ? tr("第%1页/共%2页，共%3条").arg(page + 1).arg(pages).arg(rows)
+                               : tr("共0条"));
 }
 
 QPushButton* RecordListPage::addButton(int id, const QString& caption) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QStringLiteral("button%1").arg(id));
     b->setAutoDefault(false);
+    b->setMinimumSize(kButtonWidth, kButtonHeight);
     buttons_[id] = b;
     return b;
 }
@@ -60,6 +141,7 @@ void RecordListPage::enableRecordFilter(FilterSetup setup) {
     pager_->setFilteredQueries(std::move(setup.queries));
     exportRequest_ = std::move(setup.exportRequest);
     filterBar_ = new RecordFilterBar(setup.fields, this);
+    insertAboveList(filterBar_);
     connect(filterBar_, &RecordFilterBar::searchRequested, this, [this] {
         pager_->setRecordFilter(filterBar_->filter());
         pager_->showFirstPage();
@@ -92,6 +174,28 @@ SheetPage* RecordListPage::createPage(QWidget* parent) {
     return createPageWindow(parent, pageTemplate_);
 }
 
+bool RecordListPage::activatePage() {
+    const bool shown = SheetPage::activatePage();
+    if (isPageCreated())
+        refreshData();
+    return shown;
+}
+
+void RecordListPage::refreshData() {
+    // A reload while the operator works on the page keeps the ticks and the
+    // scroll position of the rows still shown.
+    std::set<int> checked;
+    pager_->forEachCheckedRow([&checked](int id) { checked.insert(id); }, false);
+    const int scrolled = list_->verticalScrollBar()->value();
+    pager_->showCurrentPage();
+    for (int row = 0; row < list_->rowCount() && !checked.empty(); ++row) {
+        QTableWidgetItem* item = list_->item(row, 0);
+        if (item != nullptr && checked.count(item->data(Qt::UserRole).toInt()) != 0)
+            item->setCheckState(Qt::Checked);
+    }
+    list_->verticalScrollBar()->setValue(scrolled);
+}
+
 bool RecordListPage::onInitDialog() {
     if (!SheetPage::onInitDialog())
         return false;
@@ -100,37 +204,6 @@ bool RecordListPage::onInitDialog() {
     return true;
 }
 
-QRect RecordListPage::innerRect(const QRect& area) {
-    return area.adjusted(8, 8, -8, -8);
-}
-
-void RecordListPage::placePagingRow(const QRect& area, int y) {
-    const int x0 = area.left();
-    button(IdPrevious)->setGeometry(x0 + kFirstX, y, kButtonWidth, kButtonHeight);
-    button(IdNext)->setGeometry(x0 + kFirstX + kStepX, y, kButtonWidth, kButtonHeight);
-    selector_->setGeometry(x0 + kFirstX + 2 * kStepX, y, kSelectorWidth, kButtonHeight);
-}
-
-void RecordListPage::placeButtonRow(const QRect& area, int y) {
-    const int x0 = area.left();
-    for (std::size_t i = 0; i < buttonRow_.size(); ++i)
-        buttonRow_[i]->setGeometry(x0 + kFirstX + static_cast<int>(i) * kStepX, y, kButtonWidth,
-                                   kButtonHeight);
-}
-
-void RecordListPage::resizePage(const QRect& area) {
-    // Positions are relative to the page, which the manager has just moved
-    // to the area; the area's own offset is taken out first.
-    const QRect local(0, 0, area.width(), area.height());
-    const QRect inner = innerRect(local);
-    group_->setGeometry(inner);
-    // The search row, when the page has one, takes the top of the list's place.
-    const int barHeight = filterBar_ != nullptr ? 34 : 0;
-    if (filterBar_ != nullptr)
-        filterBar_->setGeometry(inner.left() + 18, inner.top() + 18, inner.width() - 36, 28);
-    list_->setGeometry(inner.left() + 18, inner.top() + 18 + barHeight, inner.width() - 36,
-                       inner.height() - 150 - barHeight);
-    const int innerBottom = inner.top() + inner.height();
-    placePagingRow(local, innerBottom - 120);
-    placeButtonRow(local, innerBottom - 72);
+void RecordListPage::resizePage(const QRect&) {
+    // The layout follows the page's size.
 }

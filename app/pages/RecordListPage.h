@@ -3,6 +3,7 @@
 #include "pages/RecordFilterBar.h"
 #include "pages/RecordPager.h"
 #include "recstore/CsvExport.h"
+#include "shell/DataView.h"
 #include "shell/SheetPage.h"
 
 #include <QString>
@@ -13,7 +14,10 @@
 #include <vector>
 
 class CTGroupBox;
+class CTransparentStatic;
 class QComboBox;
+class QSpinBox;
+class QVBoxLayout;
 class QPushButton;
 class QTableWidget;
 
@@ -21,7 +25,7 @@ class QTableWidget;
 // "上一页", "下一页", the page selector and a row of buttons below, laid out by
 // the common rule. Derived pages name the table, the columns and the buttons
 // and connect the buttons' actions.
-class RecordListPage : public SheetPage {
+class RecordListPage : public SheetPage, public DataView {
     Q_OBJECT
 public:
     enum CommonControl { IdList = 1000, IdPrevious = 1002, IdNext = 1003, IdSelector = 1007 };
@@ -38,14 +42,20 @@ public:
     };
 
     SheetPage* createPage(QWidget* parent) override;
-    // The group box fills the area less 8 pixels on every side; the list sits
-    // 18 pixels inside it, 36 narrower and 150 shorter; the two control rows
-    // start 120 and 72 pixels above its bottom.
+    // Opening the page shows current rows, on the page last shown.
+    bool activatePage() override;
+    void refreshData() override;
+    // The group box fills the page less 8 pixels on every side; the list sits
+    // 18 pixels inside it above the paging row and the button row. A layout
+    // places them, so the page follows its size and the font.
     void resizePage(const QRect& area) override;
 
     RecordPager& pager() const { return *pager_; }
     QTableWidget* list() const { return list_; }
     QComboBox* selector() const { return selector_; }
+    QSpinBox* pageNumberBox() const { return pageNumber_; }
+    // "第1页/共5页，共900条".
+    QString totalsText() const;
     CTGroupBox* groupBox() const { return group_; }
     // The push button with that control id; null when the page has none.
     QPushButton* button(int id) const;
@@ -73,21 +83,25 @@ protected:
     // SheetPage's initialisation, then the list set-up and the first page.
     bool onInitDialog() override;
 
-    // The inner rectangle of the layouts: area less 8 pixels on every side.
-    static QRect innerRect(const QRect& area);
-    // Lays out "上一页", "下一页" and the selector in a row starting at y.
-    void placePagingRow(const QRect& area, int y);
-    // Lays out the button row, 100 × 28 each, from x 100 in steps of 130.
-    void placeButtonRow(const QRect& area, int y);
+    // Widgets of a derived page go between the list and the paging row, in
+    // the order given, or above the list (a search bar).
+    void insertBelowList(QWidget* widget, int stretch = 0);
+    void insertAboveList(QWidget* widget);
 
 private:
     QPushButton* addButton(int id, const QString& caption);
+    void buildLayout();
+    void showTotals(int rows, int page, int pages);
 
     int pageTemplate_;
     std::vector<PagerColumn> columns_;
     CTGroupBox* group_ = nullptr;
     QTableWidget* list_ = nullptr;
     QComboBox* selector_ = nullptr;
+    QSpinBox* pageNumber_ = nullptr;
+    CTransparentStatic* totals_ = nullptr;
+    QVBoxLayout* content_ = nullptr;
+    int extraRows_ = 0;
     std::map<int, QPushButton*> buttons_;
     std::vector<QPushButton*> buttonRow_;
     std::unique_ptr<RecordPager> pager_;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <algorithm>
 #include <utility>
 
 RecordPager::RecordPager(QTableWidget* list, QComboBox* selector, int pageSize, std::string filter,
@@ -12,8 +13,8 @@ RecordPager::RecordPager(QTableWidget* list, QComboBox* selector, int pageSize, 
     : QObject(parent), list_(list), selector_(selector), pageSize_(pageSize > 0 ? pageSize : 1),
       filter_(std::move(filter)), count_(std::move(count)), page_(std::move(page)) {}
 
-QString RecordPager::pageLabel(int page) {
-    return QStringLiteral("第%1页数据").arg(page, 4, 10, QLatin1Char('0'));
+QString RecordPager::pageLabel(int page, int pages) {
+    return tr("第%1页/共%2页").arg(page + 1).arg(pages);
 }
 
 void RecordPager::setupList(const std::vector<PagerColumn>& columns) {
@@ -39,6 +40,8 @@ void RecordPager::rebuildPageList() {
     const int total = filtered_ ? (filtered_->count ? filtered_->count(condition()) : 0)
                                 : (count_ ? count_(filter_) : 0);
     const int pages = total > 0 ? (total + pageSize_ - 1) / pageSize_ : 0;
+    rowTotal_ = total;
+    pageCount_ = pages;
     if (currentPage_ >= pages)
         currentPage_ = pages - 1;
     if (currentPage_ < 0)
@@ -46,7 +49,7 @@ void RecordPager::rebuildPageList() {
     const QSignalBlocker block(selector_);
     selector_->clear();
     for (int i = 0; i < pages; ++i)
-        selector_->addItem(pageLabel(i), i);
+        selector_->addItem(pageLabel(i, pages), i);
     selector_->setCurrentIndex(-1);
 }
 
@@ -73,7 +76,18 @@ void RecordPager::loadPage() {
             list_->setItem(r, c, item);
         }
     }
+    // A column only widens, to show its longest text (full times) whole.
+    for (int c = 0; c < columns; ++c) {
+        const int before = list_->columnWidth(c);
+        list_->resizeColumnToContents(c);
+        list_->setColumnWidth(c, std::max(before, list_->columnWidth(c)));
+    }
     list_->setUpdatesEnabled(true);
+    announce();
+}
+
+void RecordPager::announce() {
+    emit pageShown(rowTotal_, currentPage_, pageCount_);
 }
 
 void RecordPager::takeSelectedPage() {
@@ -113,8 +127,16 @@ void RecordPager::showFirstPage() {
 
 void RecordPager::showCurrentPage() {
     rebuildPageList();
-    loadPage();
     selector_->setCurrentIndex(currentPage_ < selector_->count() ? currentPage_ : -1);
+    loadPage();
+}
+
+void RecordPager::showPage(int index) {
+    if (index < 0 || index >= selector_->count())
+        return;
+    selector_->setCurrentIndex(index);
+    takeSelectedPage();
+    loadPage();
 }
 
 void RecordPager::checkAllRows() {

@@ -66,6 +66,8 @@ public:
     void showChosenPage();
     void showFirstPage();
     void showCurrentPage();
+    // Page index (from 0), kept within the pages there are.
+    void showPage(int index);
     void checkAllRows();
 
     // Visits the checked rows from first to last with the row's record ID.
@@ -76,14 +78,21 @@ public:
     int currentPage() const { return currentPage_; }
     int pageSize() const { return pageSize_; }
     const std::string& filter() const { return filter_; }
-    // "第%.4d页数据".
-    static QString pageLabel(int page);
+    // The selector's entry of page index: "第1页/共5320页", counted from 1.
+    static QString pageLabel(int page, int pages);
+    int rowTotal() const { return rowTotal_; }
+    int pageCount() const { return pageCount_; }
 
     QTableWidget* list() const { return list_; }
     QComboBox* selector() const { return selector_; }
 
+signals:
+    // After every load: the row total, the page shown (from 0) and the pages.
+    void pageShown(int rows, int page, int pages);
+
 private:
     void takeSelectedPage();
+    void announce();
 
     QTableWidget* list_;
     QComboBox* selector_;
@@ -94,6 +103,8 @@ private:
     std::optional<FilteredQueries> filtered_;
     DataMag::RecordFilter recordFilter_;
     int currentPage_ = 0;
+    int rowTotal_ = 0;
+    int pageCount_ = 0;
 };
 
 // The page query of a facade whose page call fills a vector of Record, with

@@ -5,18 +5,22 @@
 #include "recstore/DeliveryStore.h"
 #include "shell/DatabaseCall.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace {
 
 std::vector<PagerColumn> queueColumns(bool deliveryColumn) {
     std::vector<PagerColumn> columns = {
-        {QStringLiteral("发送者"), 100},   {QStringLiteral("接收者"), 100},
-        {QStringLiteral("信息内容"), 200}, {QStringLiteral("提交时间"), 100},
-        {QStringLiteral("发送时间"), 100}, {QStringLiteral("发送次数"), 100},
-        {QStringLiteral("发送端口"), 100}};
+        {QCoreApplication::translate("SmsQueuePage", "发送者"), 100},
+        {QCoreApplication::translate("SmsQueuePage", "接收者"), 100},
+        {QCoreApplication::translate("SmsQueuePage", "信息内容"), 200},
+        {QCoreApplication::translate("SmsQueuePage", "提交时间"), 100},
+        {QCoreApplication::translate("SmsQueuePage", "发送时间"), 100},
+        {QCoreApplication::translate("SmsQueuePage", "发送次数"), 100},
+        {QCoreApplication::translate("SmsQueuePage", "发送端口"), 100}};
     if (deliveryColumn)
-        columns.push_back({QStringLiteral("送达状态"), 120});
+        columns.push_back({QCoreApplication::translate("SmsQueuePage", "送达状态"), 120});
     return columns;
 }
 
@@ -89,8 +93,8 @@ SmsQueuePage::SmsQueuePage(bool active, Settings settings)
     : RecordListPage(active, settings.templateId, settings.groupCaption,
                      queueSource(settings.shownType, settings.deliveryColumn),
                      queueColumns(settings.deliveryColumn),
-                     {{IdSelectAll, QStringLiteral("全选")},
-                      {settings.refreshId, QStringLiteral("刷新数据")},
+                     {{IdSelectAll, QCoreApplication::translate("SmsQueuePage", "全选")},
+                      {settings.refreshId, QCoreApplication::translate("SmsQueuePage", "刷新数据")},
                       {settings.actionId, settings.actionCaption}}),
       settings_(std::move(settings)) {
     enableRecordFilter(queueFilter(settings_.shownType));

@@ -2,16 +2,23 @@
 
 #include "corekit/Utility.h"
 
+#include <QCoreApplication>
+
 SmsReceiveReplyDataLivingPage::SmsReceiveReplyDataLivingPage(bool active)
-    : LivePage(active, kTemplateId, QStringLiteral("短信回复实况")) {}
+    : LivePage(active, kTemplateId,
+               QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "短信回复实况")) {}
 
 QString SmsReceiveReplyDataLivingPage::entryFor(const DataMag::ReplyMessage& record) {
-    return QStringLiteral("到达时间") +
+    return QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "到达时间") +
            QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)) +
-           QStringLiteral("号码：") + QString::fromStdString(record.Mobile) +
-           QStringLiteral("内容：") + QString::fromStdString(record.Message) +
-           QStringLiteral("绑定用户：") + QString::fromStdString(record.UserID) +
-           QStringLiteral("绑定号码：") + QString::fromStdString(record.BandMobile);
+           QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "号码：") +
+           QString::fromStdString(record.Mobile) +
+           QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "内容：") +
+           QString::fromStdString(record.Message) +
+           QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "绑定用户：") +
+           QString::fromStdString(record.UserID) +
+           QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "绑定号码：") +
+           QString::fromStdString(record.BandMobile);
 }
 
 void SmsReceiveReplyDataLivingPage::addLiveEntry(const DataMag::ReplyMessage& record) {

@@ -1,16 +1,25 @@
 #include "pages/SmsReceiveStatusLivingPage.h"
 
 #include "corekit/Utility.h"
+#include "pages/ReceiptText.h"
+
+#include <QCoreApplication>
 
 SmsReceiveStatusLivingPage::SmsReceiveStatusLivingPage(bool active)
-    : LivePage(active, kTemplateId, QStringLiteral("短信状态实况")) {}
+    : LivePage(active, kTemplateId,
+               QCoreApplication::translate("SmsReceiveStatusLivingPage", "短信状态实况")) {}
 
 QString SmsReceiveStatusLivingPage::entryFor(const DataMag::SmsStatus& record) {
-    return QStringLiteral("号码：") + QString::fromStdString(record.Mobile) +
-           QStringLiteral("到达时间：") +
+    return QCoreApplication::translate("SmsReceiveStatusLivingPage", "号码：") +
+           QString::fromStdString(record.Mobile) +
+           QCoreApplication::translate("SmsReceiveStatusLivingPage", "到达时间：") +
            QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)) +
-           QStringLiteral("状态：") + QString::fromStdString(record.Status) +
-           (record.QueueID > 0 ? QStringLiteral("短信：#%1").arg(record.QueueID) : QString());
+           QCoreApplication::translate("SmsReceiveStatusLivingPage", "状态：") +
+           ReceiptText::of(record.Status) +
+           (record.QueueID > 0
+                ? QCoreApplication::translate("SmsReceiveStatusLivingPage", "短信：#%1")
+                      .arg(record.QueueID)
+                : QString());
 }
 
 void SmsReceiveStatusLivingPage::addLiveEntry(const DataMag::SmsStatus& record) {

@@ -4,7 +4,10 @@
 #include "corekit/Utility.h"
 #include "facade/ScopedStore.h"
 #include "facade/SmsStatusOp.h"
+#include "pages/ReceiptText.h"
 #include "shell/DatabaseCall.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -59,12 +62,13 @@ RecordListPage::FilterSetup statusFilter() {
 } // namespace
 
 SmsReceiveStatusPage::SmsReceiveStatusPage(bool active)
-    : ReceivedRecordPage(active, kTemplateId, QStringLiteral("短信状态"),
-                         QStringLiteral("选择全部"), statusSource(),
-                         {{QStringLiteral("手机号码"), 250},
-                          {QStringLiteral("返回时间"), 150},
-                          {QStringLiteral("返回状态"), 100},
-                          {QStringLiteral("所属短信"), 100}}) {
+    : ReceivedRecordPage(
+          active, kTemplateId, QCoreApplication::translate("SmsReceiveStatusPage", "短信状态"),
+          QCoreApplication::translate("SmsReceiveStatusPage", "全选"), statusSource(),
+          {{QCoreApplication::translate("SmsReceiveStatusPage", "手机号码"), 250},
+           {QCoreApplication::translate("SmsReceiveStatusPage", "返回时间"), 150},
+           {QCoreApplication::translate("SmsReceiveStatusPage", "返回状态"), 100},
+           {QCoreApplication::translate("SmsReceiveStatusPage", "所属短信"), 100}}) {
     enableRecordFilter(statusFilter());
 }
 
@@ -72,7 +76,7 @@ PagerRow SmsReceiveStatusPage::toRow(const DataMag::SmsStatus& record) {
     return {record.ID,
             {QString::fromStdString(record.Mobile),
              QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)),
-             QString::fromStdString(record.Status),
+             ReceiptText::of(record.Status),
              record.QueueID > 0 ? QStringLiteral("#%1").arg(record.QueueID) : QString()}};
 }
 

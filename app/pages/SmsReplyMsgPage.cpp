@@ -6,6 +6,8 @@
 #include "facade/ScopedStore.h"
 #include "shell/DatabaseCall.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 RecordListPage::Source replySource() {
@@ -62,13 +64,14 @@ RecordListPage::FilterSetup replyFilter() {
 } // namespace
 
 SmsReplyMsgPage::SmsReplyMsgPage(bool active)
-    : ReceivedRecordPage(active, kTemplateId, QStringLiteral("回复记录"), QStringLiteral("全选"),
-                         replySource(),
-                         {{QStringLiteral("接收号码"), 200},
-                          {QStringLiteral("回复内容"), 300},
-                          {QStringLiteral("接收时间"), 100},
-                          {QStringLiteral("绑定用户"), 100},
-                          {QStringLiteral("绑定号码"), 100}}) {
+    : ReceivedRecordPage(active, kTemplateId,
+                         QCoreApplication::translate("SmsReplyMsgPage", "回复记录"),
+                         QCoreApplication::translate("SmsReplyMsgPage", "全选"), replySource(),
+                         {{QCoreApplication::translate("SmsReplyMsgPage", "回复号码"), 200},
+                          {QCoreApplication::translate("SmsReplyMsgPage", "回复内容"), 300},
+                          {QCoreApplication::translate("SmsReplyMsgPage", "接收时间"), 100},
+                          {QCoreApplication::translate("SmsReplyMsgPage", "绑定用户"), 100},
+                          {QCoreApplication::translate("SmsReplyMsgPage", "绑定号码"), 100}}) {
     enableRecordFilter(replyFilter());
 }
 

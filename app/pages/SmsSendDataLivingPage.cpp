@@ -1,14 +1,20 @@
 #include "pages/SmsSendDataLivingPage.h"
 
+#include <QCoreApplication>
+
 SmsSendDataLivingPage::SmsSendDataLivingPage(bool active)
-    : LivePage(active, kTemplateId, QStringLiteral("发送实况")) {}
+    : LivePage(active, kTemplateId,
+               QCoreApplication::translate("SmsSendDataLivingPage", "发送实况")) {}
 
 QString SmsSendDataLivingPage::entryFor(const DataMag::SmsInfoData& record) {
-    return QStringLiteral("状态：") +
-           (record.DataType == DataMag::SmsSent ? QStringLiteral("成功 ")
-                                                : QStringLiteral("失败 ")) +
-           QStringLiteral("号码：") + QString::fromStdString(record.Mobile) +
-           QStringLiteral("内容：") + QString::fromStdString(record.Message);
+    return QCoreApplication::translate("SmsSendDataLivingPage", "状态：") +
+           (record.DataType == DataMag::SmsSent
+                ? QCoreApplication::translate("SmsSendDataLivingPage", "成功 ")
+                : QCoreApplication::translate("SmsSendDataLivingPage", "失败 ")) +
+           QCoreApplication::translate("SmsSendDataLivingPage", "号码：") +
+           QString::fromStdString(record.Mobile) +
+           QCoreApplication::translate("SmsSendDataLivingPage", "内容：") +
+           QString::fromStdString(record.Message);
 }
 
 void SmsSendDataLivingPage::addLiveEntry(const DataMag::SmsInfoData& record) {

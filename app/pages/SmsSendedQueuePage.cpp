@@ -1,5 +1,10 @@
 #include "pages/SmsSendedQueuePage.h"
 
+#include <QCoreApplication>
+
 SmsSendedQueuePage::SmsSendedQueuePage(bool active)
-    : SmsQueuePage(active, {kTemplateId, QStringLiteral("发送记录"), DataMag::SmsSent, IdRefresh,
-                            IdAction, QStringLiteral("重发选中"), DataMag::SmsWaiting, true}) {}
+    : SmsQueuePage(active,
+                   {kTemplateId, QCoreApplication::translate("SmsSendedQueuePage", "发送记录"),
+                    DataMag::SmsSent, IdRefresh, IdAction,
+                    QCoreApplication::translate("SmsSendedQueuePage", "重发所选"),
+                    DataMag::SmsWaiting, true}) {}

@@ -1,5 +1,10 @@
 #include "pages/SmsStopQueuePage.h"
 
+#include <QCoreApplication>
+
 SmsStopQueuePage::SmsStopQueuePage(bool active)
-    : SmsQueuePage(active, {kTemplateId, QStringLiteral("停发队列"), DataMag::SmsStopped, IdRefresh,
-                            IdAction, QStringLiteral("重发所选"), DataMag::SmsWaiting}) {}
+    : SmsQueuePage(active,
+                   {kTemplateId, QCoreApplication::translate("SmsStopQueuePage", "停发队列"),
+                    DataMag::SmsStopped, IdRefresh, IdAction,
+                    QCoreApplication::translate("SmsStopQueuePage", "重发所选"),
+                    DataMag::SmsWaiting}) {}

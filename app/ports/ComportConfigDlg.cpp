@@ -1,13 +1,18 @@
 #include "ports/ComportConfigDlg.h"
 
 #include "engine/PortEntry.h"
+#include "engine/SerialPort.h"
 #include "facade/ComportOp.h"
 #include "ports/DecimalText.h"
 #include "ports/DialogUnits.h"
+#include "ports/SerialDeviceList.h"
 #include "shell/DatabaseCall.h"
 #include "skinkit/CTransparentStatic.h"
 
+#include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -23,97 +28,127 @@ QString number(int value) {
 int toInt(const QString& text) {
     return DecimalText::toInt(text.toStdString());
 }
-QString controlName(int id) {
-    return QString::number(id);
-}
 
 } // namespace
 
 ComportConfigDlg::ComportConfigDlg(Engine::PortEntry* entry, QWidget* parent)
     : BaseSkinDialog(kTemplateId, parent), entry_(entry) {
-    setFixedSize(DialogUnits::size(367, 200));
+    // The template's size is the smallest; larger fonts make the dialog grow.
+    setMinimumSize(DialogUnits::size(367, 200));
     buildControls();
 }
 
 void ComportConfigDlg::buildControls() {
-    addLabel(1022, QStringLiteral("发送状态"), DialogUnits::rect(16, 24, 40, 11));
     runState_ = new QComboBox(this);
-    runState_->setObjectName(controlName(IdRunState));
+    runState_->setObjectName(QStringLiteral("runState"));
     runState_->setEditable(true);
     // Typed text never becomes a new item; the run flag is always 0 or 1.
     runState_->setInsertPolicy(QComboBox::NoInsert);
-    runState_->setGeometry(DialogUnits::rect(59, 22, 100, 14));
 
-    addLabel(1024, QStringLiteral("波特率"), DialogUnits::rect(17, 48, 34, 12));
-    band_ = addEdit(IdBand, DialogUnits::rect(59, 45, 97, 14));
+    band_ = addEdit(QStringLiteral("band"));
     band_->setReadOnly(true);
-
-    addLabel(1023, QStringLiteral("发送速度"), DialogUnits::rect(18, 74, 36, 13));
-    speed_ = addEdit(IdSpeed, DialogUnits::rect(59, 71, 63, 13));
+    speed_ = addEdit(QStringLiteral("speed"));
     auto* digits =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     speed_->setValidator(digits);
-    addLabel(1027, QStringLiteral("条/小时"), DialogUnits::rect(126, 73, 30, 12));
-
-    addLabel(1025, QStringLiteral("成功条数"), DialogUnits::rect(18, 96, 36, 11));
-    successCount_ = addEdit(IdSuccessCount, DialogUnits::rect(58, 93, 99, 13));
+    successCount_ = addEdit(QStringLiteral("successCount"));
     successCount_->setReadOnly(true);
-    auto* resetSuccess = new QPushButton(QStringLiteral("重置"), this);
-    resetSuccess->setObjectName(controlName(IdResetSuccess));
-    resetSuccess->setGeometry(DialogUnits::rect(158, 94, 23, 12));
-    resetSuccess->setAutoDefault(false);
-    connect(resetSuccess, &QPushButton::clicked, this, &ComportConfigDlg::resetSuccessCount);
-
-    addLabel(1026, QStringLiteral("失败条数"), DialogUnits::rect(18, 114, 36, 11));
-    failCount_ = addEdit(IdFailCount, DialogUnits::rect(58, 111, 99, 13));
+    failCount_ = addEdit(QStringLiteral("failCount"));
     failCount_->setReadOnly(true);
-    auto* resetFail = new QPushButton(QStringLiteral("重置"), this);
-    resetFail->setObjectName(controlName(IdResetFail));
-    resetFail->setGeometry(DialogUnits::rect(158, 111, 23, 13));
-    resetFail->setAutoDefault(false);
+    portName_ = addEdit(QStringLiteral("portName"));
+    portName_->setReadOnly(true);
+    userId_ = addEdit(QStringLiteral("userId"));
+    device_ = new QComboBox(this);
+    device_->setObjectName(QStringLiteral("device"));
+    device_->setEditable(true);
+    device_->setInsertPolicy(QComboBox::NoInsert);
+    device_->setMinimumContentsLength(18);
+    device_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    autoStart_ = new QCheckBox(tr("自动启动"), this);
+    autoStart_->setObjectName(QStringLiteral("autoStart"));
+    autoStart_->setToolTip(tr("程序启动时自动启动这个端口"));
+    device_->setToolTip(tr("/dev/serial/by-id 下的名字在重新插拔后不变"));
+    mobileNo_ = addEdit(QStringLiteral("mobileNo"));
+
+    auto* resetSuccess = addButton(QStringLiteral("resetSuccess"), tr("重置"));
+    connect(resetSuccess, &QPushButton::clicked, this, &ComportConfigDlg::resetSuccessCount);
+    auto* resetFail = addButton(QStringLiteral("resetFail"), tr("重置"));
     connect(resetFail, &QPushButton::clicked, this, &ComportConfigDlg::resetFailCount);
 
-    addLabel(1028, QStringLiteral("端口号"), DialogUnits::rect(197, 24, 30, 11));
-    portName_ = addEdit(IdPortName, DialogUnits::rect(237, 21, 101, 14));
-    portName_->setReadOnly(true);
+    // Two columns of captions and boxes, as the template arranges them.
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(DialogUnits::x(6));
+    grid->setVerticalSpacing(DialogUnits::y(6));
+    grid->addWidget(addLabel(QStringLiteral("runStateLabel"), tr("发送状态")), 0, 0);
+    grid->addWidget(runState_, 0, 1, 1, 2);
+    grid->addWidget(addLabel(QStringLiteral("bandLabel"), tr("波特率")), 1, 0);
+    grid->addWidget(band_, 1, 1, 1, 2);
+    grid->addWidget(addLabel(QStringLiteral("speedLabel"), tr("发送速度")), 2, 0);
+    grid->addWidget(speed_, 2, 1);
+    grid->addWidget(addLabel(QStringLiteral("speedUnit"), tr("条/小时")), 2, 2);
+    grid->addWidget(addLabel(QStringLiteral("successLabel"), tr("成功条数")), 3, 0);
+    grid->addWidget(successCount_, 3, 1);
+    grid->addWidget(resetSuccess, 3, 2);
+    grid->addWidget(addLabel(QStringLiteral("failLabel"), tr("失败条数")), 4, 0);
+    grid->addWidget(failCount_, 4, 1);
+    grid->addWidget(resetFail, 4, 2);
+    grid->setColumnMinimumWidth(3, DialogUnits::x(12));
+    grid->addWidget(addLabel(QStringLiteral("portNameLabel"), tr("端口号")), 0, 4);
+    grid->addWidget(portName_, 0, 5);
+    grid->addWidget(addLabel(QStringLiteral("userIdLabel"), tr("绑定用户")), 1, 4);
+    grid->addWidget(userId_, 1, 5);
+    grid->addWidget(addLabel(QStringLiteral("mobileNoLabel"), tr("对应号码")), 2, 4);
+    grid->addWidget(mobileNo_, 2, 5);
+    grid->addWidget(addLabel(QStringLiteral("deviceLabel"), tr("设备")), 3, 4);
+    grid->addWidget(device_, 3, 5);
+    grid->addWidget(autoStart_, 4, 4, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(5, 1);
 
-    addLabel(1029, QStringLiteral("绑定用户"), DialogUnits::rect(195, 47, 37, 11), false);
-    userId_ = addEdit(IdUserId, DialogUnits::rect(237, 43, 101, 14));
-    userId_->setEnabled(false);
-    addLabel(1030, QStringLiteral("对应号码"), DialogUnits::rect(196, 69, 33, 11), false);
-    mobileNo_ = addEdit(IdMobileNo, DialogUnits::rect(237, 67, 102, 14));
-    mobileNo_->setEnabled(false);
-
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(controlName(1));
-    ok->setGeometry(DialogUnits::rect(113, 140, 50, 14));
+    auto* ok = addButton(QStringLiteral("ok"), tr("确定"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &ComportConfigDlg::accept);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(controlName(2));
-    cancel->setGeometry(DialogUnits::rect(212, 140, 50, 14));
-    cancel->setAutoDefault(false);
+    auto* cancel = addButton(QStringLiteral("cancel"), tr("取消"));
     connect(cancel, &QPushButton::clicked, this, &ComportConfigDlg::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(DialogUnits::x(16), DialogUnits::y(20), DialogUnits::x(16),
+                               DialogUnits::y(12));
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
 }
 
-QLineEdit* ComportConfigDlg::addEdit(int id, const QRect& geometry) {
+QLineEdit* ComportConfigDlg::addEdit(const QString& name) {
     auto* edit = new QLineEdit(this);
-    edit->setObjectName(controlName(id));
-    edit->setGeometry(geometry);
+    edit->setObjectName(name);
     return edit;
 }
 
-void ComportConfigDlg::addLabel(int id, const QString& text, const QRect& geometry, bool enabled) {
+QPushButton* ComportConfigDlg::addButton(const QString& name, const QString& text) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QWidget* ComportConfigDlg::addLabel(const QString& name, const QString& text) {
     auto* label = new CTransparentStatic(text, this);
-    label->setObjectName(controlName(id));
-    label->setGeometry(geometry);
-    label->setEnabled(enabled);
+    label->setObjectName(name);
+    return label;
 }
 
 bool ComportConfigDlg::onInitDialog() {
     BaseSkinDialog::onInitDialog();
-    runState_->addItem(QStringLiteral("停止"));
-    runState_->addItem(QStringLiteral("发送"));
+    setWindowTitle(tr("Com%1端口设置").arg(entry_->portNumber));
+    runState_->addItem(tr("停止"));
+    runState_->addItem(tr("发送"));
     runState_->setCurrentIndex(entry_->runFlag.load() != 0 ? 1 : 0);
     texts_.band = fromStd(entry_->band());
     texts_.speed = number(entry_->speed.load());
@@ -121,13 +156,24 @@ bool ComportConfigDlg::onInitDialog() {
     texts_.failCount = number(entry_->failCount.load());
     texts_.mobileNo = fromStd(entry_->mobileNo());
     texts_.userId = fromStd(entry_->userId());
-    texts_.portName = QStringLiteral("Com%1端口").arg(entry_->portNumber);
+    texts_.portName = tr("Com%1端口").arg(entry_->portNumber);
     pushTexts();
+    const int port = entry_->portNumber;
+    std::string device;
+    callDatabase("looking up the device of Com" + std::to_string(port),
+                 [&device, port] { device = Engine::SerialPort::devicePathFor(port); });
+    for (const QString& found : SerialDeviceList::find())
+        device_->addItem(found);
+    device_->setCurrentText(QString::fromStdString(device));
+    devicePath_ = QString::fromStdString(device);
+    autoStart_->setChecked(autoStart_->isChecked() || autoStartWanted_);
     return true;
 }
 
 void ComportConfigDlg::accept() {
     readTexts();
+    devicePath_ = device_->currentText().trimmed();
+    autoStartWanted_ = autoStart_->isChecked();
     entry_->runFlag.store(selectedRunFlag());
     entry_->setBand(texts_.band.toStdString());
     const int speed = toInt(texts_.speed);

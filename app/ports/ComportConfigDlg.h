@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -20,23 +21,19 @@ class ComportConfigDlg : public BaseSkinDialog {
 public:
     static constexpr int kTemplateId = 311;
     static constexpr int kDefaultSpeed = 100;
-    enum ControlId {
-        IdBand = 1006,
-        IdRunState = 1007,
-        IdSpeed = 1008,
-        IdSuccessCount = 1009,
-        IdFailCount = 1010,
-        IdUserId = 1011,
-        IdMobileNo = 1012,
-        IdPortName = 1019,
-        IdResetSuccess = 1002,
-        IdResetFail = 1003,
-    };
 
     // entry is not owned and must outlive the dialog.
     explicit ComportConfigDlg(Engine::PortEntry* entry, QWidget* parent = nullptr);
 
     void accept() override;
+
+    // The device path in the box when the dialog ended with OK (at first the
+    // one the port uses now).
+    const QString& devicePath() const { return devicePath_; }
+    // "自动启动": the port starts with the program. Set before the dialog
+    // shows; read after OK.
+    void setAutoStart(bool on) { autoStartWanted_ = on; }
+    bool autoStart() const { return autoStartWanted_; }
 
 protected:
     bool onInitDialog() override;
@@ -55,8 +52,9 @@ private:
     };
 
     void buildControls();
-    QLineEdit* addEdit(int id, const QRect& geometry);
-    void addLabel(int id, const QString& text, const QRect& geometry, bool enabled = true);
+    QLineEdit* addEdit(const QString& name);
+    QPushButton* addButton(const QString& name, const QString& text);
+    QWidget* addLabel(const QString& name, const QString& text);
     void resetSuccessCount();
     void resetFailCount();
     void pushTexts();
@@ -75,4 +73,8 @@ private:
     QLineEdit* userId_ = nullptr;
     QLineEdit* mobileNo_ = nullptr;
     QLineEdit* portName_ = nullptr;
+    QComboBox* device_ = nullptr;
+    QCheckBox* autoStart_ = nullptr;
+    bool autoStartWanted_ = false;
+    QString devicePath_;
 };

@@ -9,15 +9,19 @@
 #include "engine/SerialPort.h"
 #include "facade/ComportOp.h"
 #include "facade/SmsDataInfoOp.h"
+#include "facade/SystemSettingOp.h"
 #include "mobparse/MobileToken.h"
 #include "ports/ComportConfigDlg.h"
 #include "ports/DecimalText.h"
+#include "ports/PortStateText.h"
 #include "ports/TestComportMsgDlg.h"
 #include "shell/DatabaseCall.h"
 #include "shell/ReportList.h"
 #include "skinkit/CTGroupBox.h"
 
+#include <QBoxLayout>
 #include <QCursor>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -34,23 +38,41 @@ QString number(int value) {
 } // namespace
 
 ComportManangerPage::ComportManangerPage(bool active) : SheetPage(active) {
-    group_ = new CTGroupBox(QStringLiteral("端口列表"), this);
-    group_->setObjectName(QString::number(IdGroup));
+    group_ = new CTGroupBox(tr("端口列表"), this);
+    group_->setObjectName(QStringLiteral("group"));
     list_ = new QTableWidget(0, ColumnCount, this);
-    list_->setObjectName(QString::number(IdList));
-    buttons_.push_back(addButton(IdStartChecked, QStringLiteral("启动选中")));
-    buttons_.push_back(addButton(IdStartAll, QStringLiteral("启动所有")));
-    buttons_.push_back(addButton(IdStopChecked, QStringLiteral("停止选中")));
-    buttons_.push_back(addButton(IdStopAll, QStringLiteral("停止所有")));
+    list_->setObjectName(QStringLiteral("ports"));
+    buttons_.push_back(addButton(QStringLiteral("startChecked"), tr("启动选中")));
+    buttons_.push_back(addButton(QStringLiteral("startAll"), tr("启动所有")));
+    buttons_.push_back(addButton(QStringLiteral("stopChecked"), tr("停止选中")));
+    buttons_.push_back(addButton(QStringLiteral("stopAll"), tr("停止所有")));
     connect(buttons_[0], &QPushButton::clicked, this, &ComportManangerPage::startCheckedPorts);
     connect(buttons_[1], &QPushButton::clicked, this, &ComportManangerPage::startAllPorts);
     connect(buttons_[2], &QPushButton::clicked, this, &ComportManangerPage::stopCheckedPorts);
     connect(buttons_[3], &QPushButton::clicked, this, &ComportManangerPage::stopAllPorts);
+
+    // The group box and the controls share one cell: the box frames them.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(30);
+    row->addSpacing(74);
+    for (QPushButton* button : buttons_)
+        row->addWidget(button);
+    row->addStretch(1);
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(18, 18, 18, 18);
+    inner->setSpacing(12);
+    inner->addWidget(list_, 1);
+    inner->addLayout(row);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->addWidget(group_, 0, 0);
+    grid->addLayout(inner, 0, 0);
 }
 
-QPushButton* ComportManangerPage::addButton(int id, const QString& text) {
+QPushButton* ComportManangerPage::addButton(const QString& name, const QString& text) {
     auto* button = new QPushButton(text, this);
-    button->setObjectName(QString::number(id));
+    button->setObjectName(name);
+    button->setMinimumSize(100, 28);
     return button;
 }
 
@@ -69,9 +91,8 @@ bool ComportManangerPage::onInitDialog() {
 void ComportManangerPage::buildList() {
     // Fixed 25-pixel rows, grid lines, a check box per row, whole rows selected.
     list_->setHorizontalHeaderLabels(
-        {QStringLiteral("端口号"), QStringLiteral("状态"), QStringLiteral("波特率"),
-         QStringLiteral("速度"), QStringLiteral("成功数目"), QStringLiteral("失败条数"),
-         QStringLiteral("信号"), QStringLiteral("运营商"), QStringLiteral("今日发送")});
+        {tr("端口号"), tr("状态"), tr("波特率"), tr("速度"), tr("成功数目"), tr("失败条数"),
+         tr("信号"), tr("运营商"), tr("今日发送")});
     const int widths[ColumnCount] = {200, 100, 100, 100, 100, 100, 100, 120, 100};
     for (int column = 0; column < ColumnCount; ++column)
         list_->setColumnWidth(column, widths[column]);
@@ -101,9 +122,8 @@ void ComportManangerPage::addPortRow(Engine::PortEntry* entry) {
     callDatabase("looking up the device of Com" + std::to_string(entry->portNumber),
                  [&path, entry] { path = Engine::SerialPort::devicePathFor(entry->portNumber); });
     const QString device = QString::fromStdString(path);
-    const QString tip = device.isEmpty()
-                            ? QStringLiteral("Com%1：没有对应的设备").arg(entry->portNumber)
-                            : QStringLiteral("Com%1 设备：%2").arg(entry->portNumber).arg(device);
+    const QString tip = device.isEmpty() ? tr("Com%1：没有对应的设备").arg(entry->portNumber)
+                                         : tr("Com%1 设备：%2").arg(entry->portNumber).arg(device);
     auto* first = new QTableWidgetItem(QStringLiteral("Com%1").arg(entry->portNumber));
     first->setFlags(first->flags() | Qt::ItemIsUserCheckable);
     first->setCheckState(Qt::Unchecked);
@@ -116,6 +136,32 @@ void ComportManangerPage::addPortRow(Engine::PortEntry* entry) {
         list_->setItem(row, column, item);
     }
     fillRow(row, *entry);
+    // A port set to start with the program starts as soon as its worker has it.
+    if (autoStarts(entry->portNumber))
+        Engine::ComportManager::requestRun(*entry, true);
+}
+
+namespace {
+std::string autoStartSetting(int port) {
+    return "Comport" + std::to_string(port) + "AutoStart";
+}
+} // namespace
+
+bool ComportManangerPage::autoStarts(int port) {
+    std::string value;
+    callDatabase("reading " + autoStartSetting(port), [&value, port] {
+        if (SystemSettingOp* settings = SystemSettingOp::getSingletonPtr())
+            value = settings->getItemValue(autoStartSetting(port));
+    });
+    return value == "1";
+}
+
+void ComportManangerPage::saveAutoStart(int port, bool on) {
+    if (autoStarts(port) == on)
+        return;
+    callDatabase("writing " + autoStartSetting(port), [port, on] {
+        SystemSettingOp::getSingleton().setItemValue(autoStartSetting(port), on ? "1" : "0");
+    });
 }
 
 void ComportManangerPage::refreshPortRow(Engine::PortEntry* entry) {
@@ -127,9 +173,33 @@ void ComportManangerPage::refreshPortRow(Engine::PortEntry* entry) {
     }
 }
 
+void ComportManangerPage::showPortState(Engine::PortEntry* entry, int state,
+                                        const std::string& reason) {
+    const auto reported = static_cast<Engine::PortState>(state);
+    if (PortStateText::isTrouble(reported))
+        troubles_[entry] = {state, reason};
+    else if (reported == Engine::PortState::Running)
+        troubles_.erase(entry);
+    refreshPortRow(entry);
+}
+
 void ComportManangerPage::fillRow(int row, const Engine::PortEntry& entry) {
-    list_->item(row, ColState)
-        ->setText(entry.runFlag.load() != 0 ? QStringLiteral("发送") : QStringLiteral("停止"));
+    QTableWidgetItem* stateItem = list_->item(row, ColState);
+    const auto trouble = troubles_.find(&entry);
+    if (trouble != troubles_.end() && entry.runFlag.load() == 0) {
+        std::string path;
+        callDatabase(
+            "looking up the device of Com" + std::to_string(entry.portNumber),
+            [&path, &entry] { path = Engine::SerialPort::devicePathFor(entry.portNumber); });
+        stateItem->setText(PortStateText::text(
+            static_cast<Engine::PortState>(trouble->second.state), trouble->second.reason, path));
+        stateItem->setToolTip(
+            tr("Com%1 设备：%2（%3）")
+                .arg(entry.portNumber)
+                .arg(QString::fromStdString(path), QString::fromStdString(trouble->second.reason)));
+    } else {
+        stateItem->setText(entry.runFlag.load() != 0 ? tr("发送") : tr("停止"));
+    }
     list_->item(row, ColBand)->setText(QString::fromStdString(entry.band()));
     list_->item(row, ColSpeed)->setText(number(entry.speed.load()));
     list_->item(row, ColSuccess)->setText(number(entry.successCount.load()));
@@ -173,27 +243,24 @@ void ComportManangerPage::requestRun(bool allRows, bool run) {
     }
     // Rows change when the link reports the new state (WM_PORT_STATE); a port
     // whose worker has not bound it yet is left alone.
-    for (Engine::PortEntry* entry : taken)
+    for (Engine::PortEntry* entry : taken) {
+        // The operator's request replaces whatever trouble the row showed.
+        troubles_.erase(entry);
         Engine::ComportManager::requestRun(*entry, run);
+    }
 }
 
-void ComportManangerPage::resizePage(const QRect& area) {
-    const QRect inner = area.adjusted(8, 8, -8, -8);
-    group_->setGeometry(inner);
-    list_->setGeometry(inner.x() + 18, inner.y() + 18, inner.width() - 36, inner.height() - 100);
-    const int buttonTop = inner.y() + inner.height() - 70;
-    for (std::size_t i = 0; i < buttons_.size(); ++i)
-        buttons_[i]->setGeometry(100 + 130 * static_cast<int>(i), buttonTop, 100, 28);
+void ComportManangerPage::resizePage(const QRect&) {
+    // The layout follows the page's size.
     update();
 }
 
 void ComportManangerPage::showContextMenu(const QPoint& position) {
     const bool onRow = list_->indexAt(position).row() >= 0;
-    Common::logMessage(onRow ? "2" : "1", Common::LogLevelInfo);
     QMenu menu(this);
-    QAction* configure = menu.addAction(QStringLiteral("设置参数"));
+    QAction* configure = menu.addAction(tr("设置参数"));
     configure->setData(int(CmdConfigure));
-    QAction* test = menu.addAction(QStringLiteral("测试短信"));
+    QAction* test = menu.addAction(tr("测试短信"));
     test->setData(int(CmdTestMessage));
     configure->setEnabled(onRow);
     test->setEnabled(onRow);
@@ -208,9 +275,14 @@ void ComportManangerPage::configureSelectedPort() {
         return;
     const int runFlagBefore = entry->runFlag.load();
     ComportConfigDlg dialog(entry, this);
+    dialog.setAutoStart(autoStarts(entry->portNumber));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    saveAutoStart(entry->portNumber, dialog.autoStart());
+    // The device goes in first: a port started by this dialog opens it.
+    saveDevicePath(*entry, dialog.devicePath());
     if (entry->runFlag.load() != runFlagBefore) {
+        troubles_.erase(entry);
         if (Engine::ComThread* thread = entry->thread.load())
             thread->postRunRequest();
     }
@@ -219,6 +291,27 @@ void ComportManangerPage::configureSelectedPort() {
         ComportOp::getSingleton().updateComport(port, entry->speed.load(), entry->mobileNo(),
                                                 entry->userId(), entry->band());
     });
+}
+
+void ComportManangerPage::saveDevicePath(const Engine::PortEntry& entry, const QString& path) {
+    const int port = entry.portNumber;
+    std::string current;
+    callDatabase("looking up the device of Com" + std::to_string(port),
+                 [&current, port] { current = Engine::SerialPort::devicePathFor(port); });
+    const std::string wanted = path.toStdString();
+    if (wanted.empty() || wanted == current)
+        return;
+    callDatabase("saving the device of Com" + std::to_string(port), [port, &wanted] {
+        SystemSettingOp::getSingleton().setItemValue("Comport" + std::to_string(port) + "Device",
+                                                     wanted);
+    });
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        if (entryAt(row) != &entry)
+            continue;
+        const QString tip = tr("Com%1 设备：%2").arg(port).arg(QString::fromStdString(wanted));
+        for (int column = 0; column < ColumnCount; ++column)
+            list_->item(row, column)->setToolTip(tip);
+    }
 }
 
 void ComportManangerPage::testSelectedPort() {

@@ -5,6 +5,8 @@
 #include "shell/ReportList.h"
 #include "shell/SheetPage.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 class CTGroupBox;
@@ -25,14 +27,6 @@ class ComportManangerPage : public SheetPage, public PortRowView {
 public:
     static constexpr int kTemplateId = 313;
     static constexpr int kRowHeight = ReportList::kRowHeight;
-    enum ControlId {
-        IdList = 1000,
-        IdStartChecked = 1002,
-        IdStartAll = 1003,
-        IdStopChecked = 1004,
-        IdStopAll = 1005,
-        IdGroup = 1006,
-    };
     enum Column {
         ColPort,
         ColState,
@@ -58,6 +52,7 @@ public:
 
     void addPortRow(Engine::PortEntry* entry) override;
     void refreshPortRow(Engine::PortEntry* entry) override;
+    void showPortState(Engine::PortEntry* entry, int state, const std::string& reason) override;
 
     // The four buttons.
     void startCheckedPorts() { requestRun(false, true); }
@@ -81,11 +76,23 @@ private:
     Engine::PortEntry* entryAt(int row) const;
     Engine::PortEntry* selectedEntry() const;
     void requestRun(bool allRows, bool run);
+    // Stores the path as the port's device ("Comport<n>Device") when it changed.
+    void saveDevicePath(const Engine::PortEntry& entry, const QString& path);
+    // The setting "Comport<n>AutoStart" ("1": the port starts with the program).
+    static bool autoStarts(int port);
+    static void saveAutoStart(int port, bool on);
     void showContextMenu(const QPoint& position);
-    QPushButton* addButton(int id, const QString& text);
+    QPushButton* addButton(const QString& name, const QString& text);
 
     Engine::LinkTimings linkTimings_;
     CTGroupBox* group_ = nullptr;
     QTableWidget* list_ = nullptr;
     std::vector<QPushButton*> buttons_;
+    // The last trouble a link reported for its entry; it stays in the row
+    // after the link stopped, until the operator starts or stops the port.
+    struct Trouble {
+        int state = 0;
+        std::string reason;
+    };
+    std::map<const Engine::PortEntry*, Trouble> troubles_;
 };

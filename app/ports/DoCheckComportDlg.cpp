@@ -7,6 +7,7 @@
 #include "skinkit/CTransparentStatic.h"
 #include "skinkit/MessageBox.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QMetaObject>
@@ -15,37 +16,48 @@
 #include <QTableWidget>
 
 DoCheckComportDlg::DoCheckComportDlg(QWidget* parent) : BaseSkinDialog(kTemplateId, parent) {
-    setFixedSize(DialogUnits::size(412, 261));
+    setMinimumSize(DialogUnits::size(412, 261));
 
-    auto* label = new CTransparentStatic(QStringLiteral("检测端口"), this);
-    label->setObjectName(QString::number(IdLabel));
-    label->setGeometry(DialogUnits::rect(21, 15, 128, 9));
+    auto* label = new CTransparentStatic(tr("检测端口"), this);
+    label->setObjectName(QStringLiteral("caption"));
 
     results_ = new QTableWidget(0, 2, this);
-    results_->setObjectName(QString::number(IdResults));
-    results_->setGeometry(DialogUnits::rect(19, 24, 372, 145));
-    results_->setHorizontalHeaderLabels({QStringLiteral("串口号"), QStringLiteral("比特率")});
+    results_->setObjectName(QStringLiteral("results"));
+    results_->setHorizontalHeaderLabels({tr("串口号"), tr("比特率")});
     results_->verticalHeader()->hide();
     results_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    results_->horizontalHeader()->setStretchLastSection(true);
     results_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     progress_ = new QProgressBar(this);
-    progress_->setObjectName(QString::number(IdProgress));
-    progress_->setGeometry(DialogUnits::rect(20, 171, 370, 16));
+    progress_->setObjectName(QStringLiteral("progress"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
 
-    start_ = new QPushButton(QStringLiteral("开始"), this);
-    start_->setObjectName(QString::number(IdStart));
-    start_->setGeometry(DialogUnits::rect(114, 221, 50, 14));
+    start_ = new QPushButton(tr("开始"), this);
+    start_->setObjectName(QStringLiteral("start"));
     start_->setDefault(true);
     connect(start_, &QPushButton::clicked, this, &DoCheckComportDlg::startDetection);
-    exit_ = new QPushButton(QStringLiteral("退出"), this);
-    exit_->setObjectName(QString::number(IdExit));
-    exit_->setGeometry(DialogUnits::rect(261, 221, 50, 14));
+    exit_ = new QPushButton(tr("退出"), this);
+    exit_->setObjectName(QStringLiteral("exit"));
     exit_->setAutoDefault(false);
     connect(exit_, &QPushButton::clicked, this, &DoCheckComportDlg::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(start_);
+    buttons->addStretch(2);
+    buttons->addWidget(exit_);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(DialogUnits::x(19), DialogUnits::y(15), DialogUnits::x(19),
+                               DialogUnits::y(12));
+    layout->addWidget(label);
+    layout->addWidget(results_, 1);
+    layout->addWidget(progress_);
+    layout->addSpacing(DialogUnits::y(20));
+    layout->addLayout(buttons);
 }
 
 DoCheckComportDlg::~DoCheckComportDlg() {
@@ -59,8 +71,7 @@ bool DoCheckComportDlg::onInitDialog() {
     results_->setSelectionBehavior(QAbstractItemView::SelectRows);
     results_->setShowGrid(true);
     results_->setColumnWidth(0, 500);
-    results_->setColumnWidth(1, 100);
-    setWindowTitle(QStringLiteral("检测发送端口"));
+    setWindowTitle(tr("检测发送端口"));
     return true;
 }
 
@@ -82,10 +93,10 @@ void DoCheckComportDlg::startDetection() {
     if (running_)
         return;
     if (ApplicationCore::getSingleton().isPortDetecting()) {
-        MessageBox::information(this, QStringLiteral("必须退出发送服务，才能进行端口检测!"));
+        MessageBox::information(this, tr("必须退出发送服务，才能进行端口检测!"));
         return;
     }
-    MessageBox::information(this, QStringLiteral("开始自动检测端口!"));
+    MessageBox::information(this, tr("开始自动检测端口!"));
     // The previous worker has handed the dialog back already; it only has
     // to return.
     if (worker_.joinable())
@@ -104,8 +115,7 @@ int DoCheckComportDlg::detectPortsWorker() {
         runOnWindowThread([this] {
             running_ = false;
             setButtonsEnabled(true);
-            MessageBox::information(this,
-                                    QStringLiteral("正在检测或正在发送数据，请停止任务后再检测"));
+            MessageBox::information(this, tr("正在检测或正在发送数据，请停止任务后再检测"));
         });
         return 1;
     }
@@ -131,7 +141,7 @@ int DoCheckComportDlg::detectPortsWorker() {
     runOnWindowThread([this] {
         running_ = false;
         setButtonsEnabled(true);
-        MessageBox::warning(this, QStringLiteral("检测结束，重启软件后检测配置才会被加载！！！！"));
+        MessageBox::warning(this, tr("检测结束，重启软件后检测配置才会被加载！！！！"));
     });
     return 0;
 }

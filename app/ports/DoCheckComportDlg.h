@@ -20,7 +20,6 @@ class DoCheckComportDlg : public BaseSkinDialog, private PortDetectionObserver {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 325;
-    enum ControlId { IdResults = 1000, IdProgress = 1007, IdLabel = 1022, IdStart = 1, IdExit = 2 };
 
     explicit DoCheckComportDlg(QWidget* parent = nullptr);
     // Asks a running worker to stop after its current probe and joins it.

@@ -17,7 +17,6 @@ class TestComportMsgDlg : public BaseSkinDialog {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 330;
-    enum ControlId { IdDestination = 1006, IdMessage = 1008, IdCaption = 1020 };
 
     // entry is not owned and must outlive the dialog.
     explicit TestComportMsgDlg(Engine::PortEntry* entry, QWidget* parent = nullptr);
@@ -33,10 +32,14 @@ protected:
     bool onInitDialog() override;
 
 private:
+    // "N字，M条" under the message as it is typed.
+    void showLength();
+
     QString caption_;
     QString destination_;
     QString message_;
     CTransparentStatic* captionLabel_ = nullptr;
     QPlainTextEdit* destinationBox_ = nullptr;
     QPlainTextEdit* messageBox_ = nullptr;
+    CTransparentStatic* lengthLabel_ = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "shell/SheetPage.h"
 
-// Page 11, "关于Ostrel": the place of the maker's web page, left blank.
+// Page 11, "关于Ostrel": what the program is for and who makes it.
 class ADMainWebsitePage : public SheetPage {
     Q_OBJECT
 public:

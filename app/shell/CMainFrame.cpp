@@ -5,8 +5,10 @@
 #include "corekit/Log.h"
 #include "engine/PortEntry.h"
 #include "facade/SystemSettingOp.h"
+#include "ports/PortStateText.h"
 #include "recstore/CADOException.h"
 #include "shell/LeftWndBar.h"
+#include "shell/ListRefresher.h"
 #include "shell/LiveEntryView.h"
 #include "shell/PageControllerBar.h"
 #include "shell/PortRowView.h"
@@ -117,8 +119,10 @@ private:
 
 CMainFrame::CMainFrame(const SheetPageTable& pages, QWidget* parent)
     : QMainWindow(parent), theme_(UiThemeLoader::load()), gate_(std::make_shared<SendGate>()) {
-    fixedTitle_ = QString::fromUtf8(kProductCaption) + QStringLiteral("  服务热线：") +
-                  settingValue(kHotlineSetting, kHotlineDefault) + QStringLiteral(" 网址：") +
+    fixedTitle_ = QString::fromUtf8(kProductCaption) +
+                  QCoreApplication::translate("CMainFrame", "  服务热线：") +
+                  settingValue(kHotlineSetting, kHotlineDefault) +
+                  QCoreApplication::translate("CMainFrame", " 网址：") +
                   settingValue(kWebAddressSetting, kWebAddressDefault);
     setWindowIcon(SkinResource::icon(SkinResource::kProgramIcon));
 
@@ -167,6 +171,7 @@ void CMainFrame::createClient(const SheetPageTable& pages) {
     splitter_->setSizes({LeftWndBar::kInitialWidth, 100});
     rightView_->createPages(pages);
     leftBar_->navigationTree()->setPageManager(rightView_->pageManager());
+    refresher_ = std::make_unique<ListRefresher>(rightView_->pageManager());
     bindEngineViews();
 }
 
@@ -191,13 +196,15 @@ void CMainFrame::createToolBar() {
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
     toolBar_->setIconSize(QSize(16, 16));
-    // The toolbar's one button: no command serves it, so it stays disabled.
-    auto* button = new QAction(QIcon(SkinResource::toolbarPath(128)), QString(), this);
+    // The toolbar's one button reloads the list shown.
+    auto* button = new QAction(QIcon(SkinResource::toolbarPath(128)), tr("刷新数据"), this);
+    button->setObjectName(QStringLiteral("refreshButton"));
+    button->setToolTip(tr("刷新数据"));
     button->setData(ID_TOOLBAR_BUTTON);
     connect(button, &QAction::triggered, this, [this] { runCommand(ID_TOOLBAR_BUTTON); });
     actions_[ID_TOOLBAR_BUTTON] = button;
-    button->setEnabled(false);
     toolBar_->addAction(button);
+    setCommandHandler(ID_TOOLBAR_BUTTON, [this] { refresher_->refreshNow(); });
     if (CThemed::IsThemeActive())
         toolBar_->SetBackgroundColors(theme_.crToolbarLight, theme_.crToolbarDark, 0);
     addToolBar(Qt::TopToolBarArea, toolBar_);
@@ -225,23 +232,29 @@ void CMainFrame::createStatusBar() {
 void CMainFrame::createMenu() {
     menu_ = new CMenuEx(this);
     QMenu* pelmo = menu_->addMenu(QStringLiteral("Pelmo"));
-    addCommand(pelmo, ID_INTERACTIVE_SMS, QStringLiteral("短信互动服务"),
-               QStringLiteral("短信互动服务"));
-    addCommand(pelmo, ID_MARKETING_SMS, QStringLiteral("短信营销服务"), QStringLiteral("短信营销"));
+    addCommand(pelmo, ID_INTERACTIVE_SMS, QCoreApplication::translate("CMainFrame", "短信互动服务"),
+               QCoreApplication::translate("CMainFrame", "短信互动服务"));
+    addCommand(pelmo, ID_MARKETING_SMS, QCoreApplication::translate("CMainFrame", "短信营销服务"),
+               QCoreApplication::translate("CMainFrame", "短信营销"));
     pelmo->addSeparator();
 
-    QMenu* import = menu_->addMenu(QStringLiteral("短信导入"));
-    addCommand(import, ID_IMPORT_FILE, QStringLiteral("从文件导入"), QStringLiteral("导入文件"));
-    addCommand(import, ID_INPUT_NUMBERS, QStringLiteral("粘贴或手动输入"),
-               QStringLiteral("手工录入"));
+    QMenu* import = menu_->addMenu(QCoreApplication::translate("CMainFrame", "短信导入"));
+    addCommand(import, ID_IMPORT_FILE, QCoreApplication::translate("CMainFrame", "从文件导入"),
+               QCoreApplication::translate("CMainFrame", "导入文件"));
+    addCommand(import, ID_INPUT_NUMBERS,
+               QCoreApplication::translate("CMainFrame", "粘贴或手动输入"),
+               QCoreApplication::translate("CMainFrame", "手工录入"));
 
-    QMenu* settings = menu_->addMenu(QStringLiteral("系统设置"));
-    addCommand(settings, ID_DETECT_PORTS, QStringLiteral("检测端口"), QStringLiteral("检测端口号"));
-    addCommand(settings, ID_NUMBER_RULES, QStringLiteral("号码规则"), QStringLiteral("号码规则"));
-    addCommand(settings, ID_SEND_SETTINGS, tr("发送设置"), tr("短信编码与有效期"));
+    QMenu* settings = menu_->addMenu(QCoreApplication::translate("CMainFrame", "系统设置"));
+    addCommand(settings, ID_DETECT_PORTS, QCoreApplication::translate("CMainFrame", "检测端口"),
+               QCoreApplication::translate("CMainFrame", "检测端口号"));
+    addCommand(settings, ID_NUMBER_RULES, QCoreApplication::translate("CMainFrame", "号码规则"),
+               QCoreApplication::translate("CMainFrame", "号码规则"));
+    addCommand(settings, ID_SEND_SETTINGS, QCoreApplication::translate("CMainFrame", "发送设置"),
+               QCoreApplication::translate("CMainFrame", "短信编码与有效期"));
 
-    QMenu* about = menu_->addMenu(QStringLiteral("Ostrel短信网"));
-    addCommand(about, ID_APP_ABOUT, QStringLiteral("关于我们"),
+    QMenu* about = menu_->addMenu(QCoreApplication::translate("CMainFrame", "Ostrel短信网"));
+    addCommand(about, ID_APP_ABOUT, QCoreApplication::translate("CMainFrame", "关于我们"),
                QStringLiteral("Display program information, version number and copyright"));
 
     // Ctrl+N and Ctrl+O: the framework's accelerators, served by the application.
@@ -376,12 +389,18 @@ bool CMainFrame::event(QEvent* event) {
 void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
     Engine::followPortState(message);
     const Engine::MessageSpec* spec = Engine::messageSpec(message.id);
-    if (spec && portRows_ && message.entry) {
+    if (message.id == Engine::WM_PORT_STATE && portRows_ && message.entry) {
+        // The row shows the state with the link's reason for any trouble.
+        portRows_->showPortState(message.entry, static_cast<int>(message.wParam), message.reason);
+    } else if (spec && portRows_ && message.entry) {
         if (spec->portRow == Engine::PortRowAction::Add)
             portRows_->addPortRow(message.entry);
         else if (spec->portRow == Engine::PortRowAction::Refresh)
             portRows_->refreshPortRow(message.entry);
     }
+    // Lists follow sends and failures, at most once a second.
+    if ((message.id == Engine::WM_SMS_SENT || message.id == Engine::WM_SMS_FAILED) && refresher_)
+        refresher_->refreshSoon();
     // Each record goes to the live page of its type.
     if (const DataMag::SmsInfoData* sms = message.sms(); sms && liveSending_)
         liveSending_->addLiveEntry(*sms);

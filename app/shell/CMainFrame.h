@@ -23,6 +23,8 @@ class SheetPageManager;
 // The main window: menu, toolbar, status bar, the navigation column and the
 // page area. It is also the receiver of the engine's messages: they are
 // queued onto the GUI thread and routed to the pages that show them.
+class ListRefresher;
+
 class CMainFrame : public QMainWindow, public Engine::MainWindowSink {
     Q_OBJECT
 public:
@@ -56,6 +58,8 @@ public:
     RightMainWindow* rightView() const { return rightView_; }
     PageControllerBar* navigationTree() const;
     SheetPageManager* pageManager() const;
+    // Reloads the shown list after a change to the tables.
+    ListRefresher& listRefresher() const { return *refresher_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -94,4 +98,5 @@ private:
     LiveEntryView* liveReplies_ = nullptr;
     std::map<int, QAction*> actions_;
     std::map<int, std::function<void()>> handlers_;
+    std::unique_ptr<ListRefresher> refresher_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace Engine {
 struct PortEntry;
 }
@@ -14,4 +16,10 @@ public:
     virtual void addPortRow(Engine::PortEntry* entry) = 0;
     // Entry's state or counters changed: redraw its row (no row: nothing).
     virtual void refreshPortRow(Engine::PortEntry* entry) = 0;
+    // The link reported a state (an Engine::PortState) with its reason.
+    virtual void showPortState(Engine::PortEntry* entry, int state, const std::string& reason) {
+        (void)state;
+        (void)reason;
+        refreshPortRow(entry);
+    }
 };

@@ -16,6 +16,8 @@
 #include "shell/SheetPageManager.h"
 #include "shell/SheetPageTable.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 template <typename Page, typename... Args> std::unique_ptr<SheetPage> make(Args... args) {
@@ -28,19 +30,32 @@ template <typename Page, typename... Args> std::unique_ptr<SheetPage> make(Args.
 // active, so it is shown at start.
 const SheetPageTable& sheetPageTable() {
     static const SheetPageTable table{
-        {0, QStringLiteral("发送端口"), [] { return make<ComportManangerPage>(true); }},
-        {1, QStringLiteral("预存队列"), [] { return make<PrestoreDataPage>(false); }},
-        {2, QStringLiteral("发送队列"), [] { return make<SmsSendQueuePage>(false); }},
-        {3, QStringLiteral("成功队列"), [] { return make<SmsSendedQueuePage>(false); }},
-        {4, QStringLiteral("失败队列"), [] { return make<SmsFailSendQueuePage>(false); }},
-        {5, QStringLiteral("停发队列"), [] { return make<SmsStopQueuePage>(false); }},
-        {6, QStringLiteral("状态回执"), [] { return make<SmsReceiveStatusPage>(false); }},
-        {7, QStringLiteral("回复短信"), [] { return make<SmsReplyMsgPage>(false); }},
-        {8, QStringLiteral("发送实况"), [] { return make<SmsSendDataLivingPage>(false); }},
-        {9, QStringLiteral("回执实况"), [] { return make<SmsReceiveStatusLivingPage>(false); }},
-        {10, QStringLiteral("回复实况"), [] { return make<SmsReceiveReplyDataLivingPage>(false); }},
-        {11, QStringLiteral("关于Ostrel"), [] { return make<ADMainWebsitePage>(); }},
-        {12, QStringLiteral("统计报表"), [] { return make<StatisticsPage>(false); }},
+        {0, QCoreApplication::translate("createSheetPages", "发送端口"),
+         [] { return make<ComportManangerPage>(true); }},
+        {1, QCoreApplication::translate("createSheetPages", "预存队列"),
+         [] { return make<PrestoreDataPage>(false); }},
+        {2, QCoreApplication::translate("createSheetPages", "发送队列"),
+         [] { return make<SmsSendQueuePage>(false); }},
+        {3, QCoreApplication::translate("createSheetPages", "成功队列"),
+         [] { return make<SmsSendedQueuePage>(false); }},
+        {4, QCoreApplication::translate("createSheetPages", "失败队列"),
+         [] { return make<SmsFailSendQueuePage>(false); }},
+        {5, QCoreApplication::translate("createSheetPages", "停发队列"),
+         [] { return make<SmsStopQueuePage>(false); }},
+        {6, QCoreApplication::translate("createSheetPages", "状态回执"),
+         [] { return make<SmsReceiveStatusPage>(false); }},
+        {7, QCoreApplication::translate("createSheetPages", "回复短信"),
+         [] { return make<SmsReplyMsgPage>(false); }},
+        {8, QCoreApplication::translate("createSheetPages", "发送实况"),
+         [] { return make<SmsSendDataLivingPage>(false); }},
+        {9, QCoreApplication::translate("createSheetPages", "回执实况"),
+         [] { return make<SmsReceiveStatusLivingPage>(false); }},
+        {10, QCoreApplication::translate("createSheetPages", "回复实况"),
+         [] { return make<SmsReceiveReplyDataLivingPage>(false); }},
+        {11, QCoreApplication::translate("createSheetPages", "关于Ostrel"),
+         [] { return make<ADMainWebsitePage>(); }},
+        {12, QCoreApplication::translate("createSheetPages", "统计报表"),
+         [] { return make<StatisticsPage>(false); }},
     };
     return table;
 }

@@ -41,7 +41,7 @@ int PrestoreDataSerialize::getPrestoreData(const std::string& condition,
 }
 
 int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const std::string& message,
-                                           const std::string& userId) {
+                                           const std::string& userId, bool onePerNumber) {
     if (!connected())
         return -1;
     // Queue and delete in one write transaction: a failure part-way leaves
@@ -56,9 +56,14 @@ int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const st
                          {std::int64_t{id}});
         source += " WHERE ID IN (SELECT ID FROM temp.DispatchIds)";
     }
+    // With onePerNumber a number pre-stored twice is queued once, from its
+    // oldest row; every chosen row leaves the pre-store either way.
+    const std::string chosen =
+        onePerNumber ? "PreStoreData WHERE ID IN (SELECT MIN(ID) FROM " + source + " GROUP BY Mobile)"
+                     : source;
     db().execute("INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, "
                  "SendCount) SELECT ?, Mobile, ?, 0, 0, 0 FROM " +
-                     source + " ORDER BY ID",
+                     chosen + " ORDER BY ID",
                  {userId, message});
     const int queued = db().getRecordsAffected();
     db().execute("DELETE FROM " + source);

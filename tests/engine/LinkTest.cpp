@@ -8,6 +8,7 @@
 #include "modemsim/SubmitPdu.h"
 
 #include <algorithm>
+#include <map>
 #include <thread>
 
 namespace {
@@ -268,12 +269,12 @@ TEST_F(LinkTest, PortThatCannotBeOpenedReportsStartedThenStopped) {
     settings_->setItemValue("Comport7Device", (dir() / "no-such-device").string());
     addPortRow(0, 100); // no port at all: nothing is opened
     startWorkers();
+    // A missing device is reported (4, open failed) between start and stop.
+    const std::map<int, std::vector<long>> expected{{7, {2, 4, 1}}, {0, {2, 1}}};
     for (int port : {7, 0}) {
         run(port);
-        ASSERT_TRUE(waitForStates(port, port == 7 ? 3 : 2));
-        EXPECT_EQ(sink_.states(&entry(port)),
-                  (port == 7 ? std::vector<long>{2, 4, 1} : std::vector<long>{2, 1}))
-            << port;
+        ASSERT_TRUE(waitForStates(port, expected.at(port).size()));
+        EXPECT_EQ(sink_.states(&entry(port)), expected.at(port)) << port;
         EXPECT_EQ(entry(port).runFlag.load(), 0) << port;
         EXPECT_NE(logText().find("connect comport" + std::to_string(port) + " bitpersecond=115200"),
                   std::string::npos);

@@ -1,5 +1,6 @@
 #include "PagesTestSupport.h"
 #include "pages/PrestoreDataPage.h"
+#include "pages/ReceiptText.h"
 #include "pages/SmsFailSendQueuePage.h"
 #include "pages/SmsReceiveStatusPage.h"
 #include "pages/SmsReplyMsgPage.h"
@@ -12,8 +13,10 @@
 #include "skinkit/MessageBox.h"
 
 #include <QComboBox>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
 #include <functional>
@@ -102,12 +105,13 @@ private slots:
     void onePageSizeIsOnePageAndOneMoreRowMakesTwo() {
         prestore().addPrestoreDatas(numbers(PrestoreDataPage::kPageSize));
         ShownPage<PrestoreDataPage> page;
-        QCOMPARE(selectorLabels(page->selector()), QStringList{"第0000页数据"});
+        QCOMPARE(selectorLabels(page->selector()), QStringList{"第1页/共1页"});
+        QCOMPARE(page->totalsText(), QString("第1页/共1页，共188条"));
         QCOMPARE(page.rows(), 188);
 
         prestore().addPrestoreDatas(numbers(1, 188));
         page.click(PrestoreDataPage::IdRefresh);
-        QCOMPARE(selectorLabels(page->selector()), (QStringList{"第0000页数据", "第0001页数据"}));
+        QCOMPARE(selectorLabels(page->selector()), (QStringList{"第1页/共2页", "第2页/共2页"}));
         QCOMPARE(page->selector()->currentIndex(), 0);
         // Newest first: the new number heads page 0, the oldest is alone on page 1.
         QCOMPARE(page->list()->item(0, 0)->text(), QString::fromStdString(numberAt(188)));
@@ -130,6 +134,14 @@ private slots:
         emit page->selector()->activated(1);
         QCOMPARE(page->pager().currentPage(), 1);
         QCOMPARE(page.rows(), 1);
+        QCOMPARE(page->totalsText(), QString("第2页/共2页，共189条"));
+
+        // A typed page number counts from 1; one past the last is refused.
+        page->pageNumberBox()->setValue(1);
+        emit page->pageNumberBox()->editingFinished();
+        QCOMPARE(page->pager().currentPage(), 0);
+        QCOMPARE(page.rows(), 188);
+        QCOMPARE(page->pageNumberBox()->maximum(), 2);
     }
 
     void deletingTheWholeLastPageShowsTheNewLastPage() {
@@ -142,7 +154,7 @@ private slots:
         page.click(PrestoreDataPage::IdDelete);
         QCOMPARE(prestore().getPrestoreDataCount(), 188);
         QCOMPARE(page->pager().currentPage(), 0);
-        QCOMPARE(selectorLabels(page->selector()), QStringList{"第0000页数据"});
+        QCOMPARE(selectorLabels(page->selector()), QStringList{"第1页/共1页"});
         QCOMPARE(page->selector()->currentIndex(), 0);
         QCOMPARE(page.rows(), 188);
         QVERIFY(MessageBox::takeShownTexts().isEmpty());
@@ -190,7 +202,13 @@ private slots:
             chosen.push_back(page->list()->item(r, 0)->text().toStdString());
         }
         page.click(PrestoreDataPage::IdSendChecked);
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送成功！"});
+        const QStringList shown = MessageBox::takeShownTexts();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].startsWith("发送给3个号码，每个号码1条短信（7字）。"),
+                 qPrintable(shown[0]));
+        // No port runs in this test: the result says so instead of "sent".
+        QVERIFY2(shown[1].startsWith("已加入发送队列 3 条\n没有正在发送的端口"),
+                 qPrintable(shown[1]));
 
         const auto messages = queued(DataMag::SmsWaiting);
         QCOMPARE(messages.size(), std::size_t{3});
@@ -217,14 +235,14 @@ private slots:
         ShownPage<PrestoreDataPage> page;
         page->messageBox()->setPlainText("通知");
         page.click(PrestoreDataPage::IdSendAll); // nothing stored yet
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送成功！"});
+        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"没有可发送的号码！"});
         QVERIFY(queued(-1).empty());
 
         prestore().addPrestoreDatas(numbers(500));
         page.click(PrestoreDataPage::IdRefresh);
         QCOMPARE(page->selector()->count(), 3);
         page.click(PrestoreDataPage::IdSendAll);
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送成功！"});
+        QVERIFY(MessageBox::takeShownTexts().last().startsWith("已加入发送队列 500 条"));
         QCOMPARE(queued(DataMag::SmsWaiting).size(), std::size_t{500});
         QCOMPARE(prestore().getPrestoreDataCount(), 0);
         QCOMPARE(page.rows(), 0);
@@ -238,12 +256,44 @@ private slots:
         page->messageBox()->setPlainText("text");
         checkRow(page->list(), 0);
         page.click(PrestoreDataPage::IdSendChecked);
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送失败！"});
+        QCOMPARE(MessageBox::takeShownTexts().last(), QString("发送失败！"));
         QCOMPARE(prestore().getPrestoreDataCount(), 3);
         QCOMPARE(page.rows(), 3);
         page.click(PrestoreDataPage::IdSendAll);
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{"发送失败！"});
+        QCOMPARE(MessageBox::takeShownTexts().last(), QString("发送失败！"));
         QCOMPARE(prestore().getPrestoreDataCount(), 3);
+    }
+
+    void confirmationCountsDuplicatesAndRemovesThemUnlessUnticked() {
+        struct Case {
+            const char* name;
+            MessageBox::Button answer;
+            bool removeDuplicates;
+            std::size_t queuedAfter;
+        };
+        const Case cases[] = {{"cancelled", QMessageBox::Cancel, true, 0},
+                              {"duplicates removed", QMessageBox::Ok, true, 3},
+                              {"duplicates kept", QMessageBox::Ok, false, 5}};
+        for (const Case& c : cases) {
+            db.reset();
+            db = std::make_unique<TestDatabase>("ostrel-pages");
+            // Five rows, three numbers: two repeat an earlier one.
+            prestore().addPrestoreDatas(
+                {numberAt(1), numberAt(2), numberAt(1), numberAt(3), numberAt(1)});
+            ShownPage<PrestoreDataPage> page;
+            // 71 characters: two parts of 67.
+            page->messageBox()->setPlainText(QString(71, QChar(0x4F60)));
+            QCOMPARE(page->lengthLabel()->text(), QString("71字，每条号码2条短信"));
+            MessageBox::setNextAnswer(c.answer);
+            MessageBox::setNextCheckState(c.removeDuplicates);
+            page.click(PrestoreDataPage::IdSendAll);
+            const QStringList shown = MessageBox::takeShownTexts();
+            QVERIFY2(shown.value(0).startsWith(
+                         "发送给5个号码，每个号码2条短信（71字）。\n其中2个号码重复。"),
+                     c.name);
+            QCOMPARE(queued(-1).size(), c.queuedAfter);
+            QCOMPARE(prestore().getPrestoreDataCount(), c.answer == QMessageBox::Ok ? 0 : 5);
+        }
     }
 
     void queuePagesShowTheColumnsOfAMessage() {
@@ -285,7 +335,7 @@ private slots:
             {[] { return std::make_unique<SmsSendQueuePage>(); }, DataMag::SmsWaiting,
              DataMag::SmsStopped, 1005, "停止选中"},
             {[] { return std::make_unique<SmsSendedQueuePage>(); }, DataMag::SmsSent,
-             DataMag::SmsWaiting, 1005, "重发选中"},
+             DataMag::SmsWaiting, 1005, "重发所选"},
             {[] { return std::make_unique<SmsFailSendQueuePage>(); }, DataMag::SmsFailed,
              DataMag::SmsWaiting, 1014, "重新发送"},
             {[] { return std::make_unique<SmsStopQueuePage>(); }, DataMag::SmsStopped,
@@ -325,6 +375,16 @@ private slots:
         }
     }
 
+    void receiptStatusesReadAsWords() {
+        const std::pair<const char*, const char*> cases[] = {
+            {"00", "已送达"},       {"DELIVRD", "已送达"},
+            {"02", "已送达"},       {"30", "尚未送达(码 30)"},
+            {"44", "失败(码 44)"},  {"6f", "失败(码 6F)"},
+            {"UNDELIV", "UNDELIV"}, {"", ""}};
+        for (const auto& [status, words] : cases)
+            QCOMPARE(ReceiptText::of(status), QString(words));
+    }
+
     void receiptAndReplyDeletesRemoveExactlyTheCheckedRows() {
         addStatusReports(5);
         addReplies(5);
@@ -333,14 +393,15 @@ private slots:
         QCOMPARE(columnCaptions(statuses->list()),
                  (QStringList{"手机号码", "返回时间", "返回状态", "所属短信"}));
         QCOMPARE(rowTexts(statuses->list(), 0),
-                 (QStringList{QString::fromStdString(numberAt(4)), "2024-05-06 07:08:09", "DELIVRD",
+                 (QStringList{QString::fromStdString(numberAt(4)), "2024-05-06 07:08:09", "已送达",
                               ""}));
         QCOMPARE(columnCaptions(replies->list()),
-                 (QStringList{"接收号码", "回复内容", "接收时间", "绑定用户", "绑定号码"}));
+                 (QStringList{"回复号码", "回复内容", "接收时间", "绑定用户", "绑定号码"}));
         QCOMPARE(rowTexts(replies->list(), 0),
                  (QStringList{QString::fromStdString(numberAt(4)), "回复4", "2024-05-06 07:08:09",
                               "user", "13900000000"}));
-        QCOMPARE(statuses->button(ReceivedRecordPage::IdSelectAll)->text(), QString("选择全部"));
+        // The same action reads the same on every page.
+        QCOMPARE(statuses->button(ReceivedRecordPage::IdSelectAll)->text(), QString("全选"));
         QCOMPARE(replies->button(ReceivedRecordPage::IdSelectAll)->text(), QString("全选"));
 
         for (RecordListPage* page : {static_cast<RecordListPage*>(statuses.page.get()),
@@ -364,7 +425,7 @@ private slots:
         addReplies(250);
         ShownPage<SmsReplyMsgPage> page;
         QCOMPARE(selectorLabels(page->selector()),
-                 (QStringList{"第0000页数据", "第0001页数据", "第0002页数据"}));
+                 (QStringList{"第1页/共3页", "第2页/共3页", "第3页/共3页"}));
         QCOMPARE(page.rows(), 100);
         page->selector()->setCurrentIndex(2);
         emit page->selector()->activated(2);
@@ -372,30 +433,29 @@ private slots:
         QCOMPARE(page->list()->item(49, 0)->text(), QString::fromStdString(numberAt(0)));
     }
 
-    void layoutsFollowThePixelRules() {
-        ShownPage<SmsSendQueuePage> queue;
-        // inner rectangle (8, 8) - (892, 632)
-        QCOMPARE(queue->groupBox()->geometry(), QRect(8, 8, 884, 624));
-        // The search row sits at the list's top and the list below it.
-        QCOMPARE(queue->filterBar()->geometry(), QRect(26, 26, 848, 28));
-        QCOMPARE(queue->list()->geometry(), QRect(26, 60, 848, 440));
-        QCOMPARE(queue->button(RecordListPage::IdPrevious)->geometry(), QRect(100, 512, 100, 28));
-        QCOMPARE(queue->button(RecordListPage::IdNext)->geometry(), QRect(230, 512, 100, 28));
-        QCOMPARE(queue->selector()->geometry(), QRect(360, 512, 280, 28));
-        QCOMPARE(queue->button(SmsQueuePage::IdSelectAll)->geometry(), QRect(100, 560, 100, 28));
-        QCOMPARE(queue->button(SmsSendQueuePage::IdRefresh)->geometry(), QRect(230, 560, 100, 28));
-        QCOMPARE(queue->button(SmsSendQueuePage::IdAction)->geometry(), QRect(360, 560, 100, 28));
-
-        ShownPage<PrestoreDataPage> prestorePage;
-        QCOMPARE(prestorePage->filterBar()->geometry(), QRect(26, 26, 848, 28));
-        QCOMPARE(prestorePage->list()->geometry(), QRect(26, 60, 848, 390));
-        QCOMPARE(prestorePage->messageLabel()->geometry(), QRect(26, 452, 200, 15));
-        QCOMPARE(prestorePage->messageBox()->geometry(), QRect(26, 467, 848, 50));
-        QCOMPARE(prestorePage->selector()->geometry(), QRect(360, 542, 280, 28));
+    void layoutsKeepTheTemplateOrderAndSizesAsMinimums() {
+        ShownPage<PrestoreDataPage> page;
+        page.host.resize(900, 640);
+        page.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.host));
+        page->layout()->activate();
+        QCOMPARE(page->groupBox()->geometry(), QRect(8, 8, 884, 624));
+        const QRect list = page->list()->geometry();
+        QCOMPARE(list.left(), 26);
+        QCOMPARE(list.right(), 873);
+        const QRect message = page->messageBox()->geometry();
+        const QRect previous = page->button(RecordListPage::IdPrevious)->geometry();
+        QVERIFY(list.bottom() < message.top());
+        QVERIFY(message.bottom() < previous.top());
+        QCOMPARE(previous.left(), 100);
+        QVERIFY(page->selector()->width() >= 280);
         int x = 100;
         for (int id : {1, 2, 1004, 1005, 1014}) {
-            QCOMPARE(prestorePage->button(id)->geometry(), QRect(x, 590, 100, 28));
-            x += 130;
+            const QRect button = page->button(id)->geometry();
+            QCOMPARE(button.left(), x);
+            QVERIFY(button.top() > previous.bottom());
+            QVERIFY(button.width() >= 100 && button.height() >= 28);
+            x = button.right() + 31;
         }
     }
 };

@@ -3,6 +3,8 @@
 #include "pages/SmsSendDataLivingPage.h"
 #include "skinkit/CTGroupBox.h"
 
+#include <QLayout>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -18,7 +20,7 @@ class LivePagesTest : public QObject {
     }
 
 private slots:
-    void the302ndEntryEmptiesTheTreeAndStandsAlone() {
+    void the302ndEntryDropsTheOldest() {
         QWidget host;
         SmsSendDataLivingPage page;
         page.createPage(&host);
@@ -30,12 +32,33 @@ private slots:
         QVERIFY(page.entryText(0).endsWith("内容：m0"));
 
         page.addLiveEntry(sent(301, DataMag::SmsFailed));
-        QCOMPARE(page.entryCount(), 1);
-        QVERIFY(page.entryText(0).endsWith("内容：m301"));
+        QCOMPARE(page.entryCount(), 301);
+        QVERIFY(page.entryText(0).endsWith("内容：m1"));
+        QVERIFY(page.entryText(300).endsWith("内容：m301"));
         // A hidden page keeps adding.
         QVERIFY(!page.isVisible());
         page.addLiveEntry(sent(302, DataMag::SmsSent));
-        QCOMPARE(page.entryCount(), 2);
+        QCOMPARE(page.entryCount(), 301);
+        QVERIFY(page.entryText(0).endsWith("内容：m2"));
+    }
+
+    void newEntriesScrollIntoViewUnlessTheOperatorScrolledUp() {
+        QWidget host;
+        SmsSendDataLivingPage page;
+        page.createPage(&host);
+        host.resize(600, 300);
+        page.setGeometry(0, 0, 600, 300);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        for (int i = 0; i < 100; ++i)
+            page.addLiveEntry(sent(i, DataMag::SmsSent));
+        QScrollBar* bar = page.tree()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        bar->setValue(0);
+        page.addLiveEntry(sent(100, DataMag::SmsSent));
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 0);
     }
 
     void entryTextsFollowTheRecords() {
@@ -54,7 +77,7 @@ private slots:
         status.Status = "DELIVRD";
         status.ReceiveTime = Common::DateTime(2024, 1, 2, 3, 4, 5);
         QCOMPARE(SmsReceiveStatusLivingPage::entryFor(status),
-                 QString("号码：13912345678到达时间：2024-01-02 03:04:05状态：DELIVRD"));
+                 QString("号码：13912345678到达时间：2024-01-02 03:04:05状态：已送达"));
 
         DataMag::ReplyMessage reply;
         reply.Mobile = "15011112222";
@@ -92,7 +115,8 @@ private slots:
         QVERIFY(replies.entryText(0).startsWith("到达时间"));
         QCOMPARE(statuses.groupBox()->title(), QString("短信状态实况"));
 
-        replies.resizePage(QRect(0, 0, 900, 640));
+        replies.resize(900, 640);
+        replies.layout()->activate();
         QCOMPARE(replies.tree()->geometry(), QRect(26, 26, 848, 574));
     }
 };

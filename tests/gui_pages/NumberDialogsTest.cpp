@@ -62,8 +62,10 @@ private slots:
     void importDialogStoresAndCountsTheNumbers() {
         const auto lines = db->writeFile("a.txt", "13800138000\r\n13800138000\r\n" +
                                                       std::string(2000, '1') + "\r\n15011112222");
-        // The repeated number is left out and counted (the box is checked by default).
-        QCOMPARE(importTyped(lines, true), QStringList{"导入2个号码，去掉已有号码1个"});
+        // The repeated number is left out and counted (the box is checked by
+        // default), and the over-long line is skipped and named.
+        QCOMPARE(importTyped(lines, true),
+                 QStringList{"导入2个号码，去掉已有号码1个，跳过1行\n跳过的行：\n…"});
         QCOMPARE(stored(), (std::vector<std::string>{"13800138000", "15011112222"}));
 
         // A UTF-16 file with its mark, in free-text format.
@@ -75,10 +77,16 @@ private slots:
         QCOMPARE(importTyped(wide, false), QStringList{"导入2个号码"});
         QCOMPARE(stored().size(), std::size_t{4});
 
-        QCOMPARE(importTyped((db->dir() / "missing.txt").string(), true),
-                 QStringList{"导入0个号码"});
-        QCOMPARE(importTyped("", true), QStringList{"导入0个号码"});
-        QCOMPARE(stored().size(), std::size_t{4});
+        // A file that cannot be read is an error, not "0 numbers".
+        const std::string missing = (db->dir() / "missing.txt").string();
+        QCOMPARE(importTyped(missing, true),
+                 QStringList{"无法读取文件：" + QString::fromStdString(missing)});
+        QCOMPARE(importTyped("", true), QStringList{"没有选择文件！"});
+
+        const auto mixed = db->writeFile("c.txt", "13800138001\n\nname,phone\n  \n12345\n");
+        QCOMPARE(importTyped(mixed, true),
+                 QStringList{"导入1个号码，跳过2行\n跳过的行：\nname,phone\n12345"});
+        QCOMPARE(stored().size(), std::size_t{5});
     }
 
     void importDialogOpensWithLineFormatAndTheChosenFile() {
@@ -86,7 +94,7 @@ private slots:
         dialog.initDialog();
         QVERIFY(dialog.lineFormatButton()->isChecked());
         QVERIFY(!dialog.freeTextButton()->isChecked());
-        QCOMPARE(dialog.windowTitle(), BaseSkinDialog::skinTitle());
+        QCOMPARE(dialog.windowTitle(), QString("从文件导入号码"));
 
         dialog.setFileChooser([] { return QString(); }); // cancelled
         dialog.chooseFile();

@@ -154,9 +154,9 @@ void PortDetectionTest::findsModemsKeepsBusyPortsAndRemovesTheRest() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("检测发送端口"));
-    auto* progress = dialog.findChild<QProgressBar*>(QStringLiteral("1007"));
-    auto* start = dialog.findChild<QPushButton*>(QStringLiteral("1"));
-    auto* exit = dialog.findChild<QPushButton*>(QStringLiteral("2"));
+    auto* progress = dialog.findChild<QProgressBar*>(QStringLiteral("progress"));
+    auto* start = dialog.findChild<QPushButton*>(QStringLiteral("start"));
+    auto* exit = dialog.findChild<QPushButton*>(QStringLiteral("exit"));
     QSignalSpy positions(progress, &QProgressBar::valueChanged);
 
     start->click();
@@ -184,7 +184,7 @@ void PortDetectionTest::findsModemsKeepsBusyPortsAndRemovesTheRest() {
     QCOMPARE(seen.last(), 100);
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));
 
-    auto* results = dialog.findChild<QTableWidget*>(QStringLiteral("1000"));
+    auto* results = dialog.findChild<QTableWidget*>(QStringLiteral("results"));
     QCOMPARE(results->rowCount(), 1);
     QCOMPARE(results->item(0, 0)->text(), QStringLiteral("Com3 连接成功,并且检测到GSM接口设备"));
     QCOMPARE(results->item(0, 1)->text(), QStringLiteral("57600 bit/s"));
@@ -253,7 +253,7 @@ void PortDetectionTest::refusesToStartWhileADetectionRuns() {
     workspace_->core().portDetecting().test_and_set();
     DoCheckComportDlg dialog;
     dialog.show();
-    dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    dialog.findChild<QPushButton*>(QStringLiteral("start"))->click();
     QVERIFY(!dialog.isDetecting());
     QCOMPARE(MessageBox::takeShownTexts(),
              QStringList{QStringLiteral("必须退出发送服务，才能进行端口检测!")});

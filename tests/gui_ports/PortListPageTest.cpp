@@ -4,13 +4,21 @@
 #include "facade/ComportOp.h"
 #include "facade/SmsDataInfoOp.h"
 #include "modemsim/ModemSimulator.h"
+#include "numbers/ImportFileStyleDlg.h"
+#include "numbers/NumberCommands.h"
+#include "pages/PrestoreDataPage.h"
+#include "pages/SmsSendedQueuePage.h"
 #include "ports/ComportConfigDlg.h"
 #include "ports/ComportManangerPage.h"
 #include "ports/TestComportMsgDlg.h"
+#include "shell/BlankWebView.h"
 #include "shell/CMainFrame.h"
+#include "shell/LeftWndBar.h"
 #include "shell/SheetPageManager.h"
+#include "shell/ShellCommands.h"
 #include "skinkit/MessageBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -60,11 +68,17 @@ private slots:
     void startingAPortSendsItsQueueAndStoppingShowsStopped();
     void startAllTakesUntickedPortsAndStopCheckedOnlyTheTicked();
     void contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow();
+    void aPortsTroubleShowsInItsRowUntilTheOperatorActs();
+    void shownListFollowsAnImportAndARunningPort();
+    void aPortSetUpInTheDialogWithItsDeviceSends();
+    void autoStartSurvivesARestart();
     void configurationStartsAStoppedPortAndSavesTheSpeed();
     void configurationResetsWriteAtOnceAndCancelKeepsTheEntry();
     void testMessageQueuesOneRowPerNumberBoundToThePort();
 
 private:
+    void openFrame();
+    void closeFrame();
     int rowOf(int port) const;
     QString cell(int port, int column) const;
     Engine::PortEntry* entry(int port) const {
@@ -92,13 +106,23 @@ void PortListPageTest::init() {
         QCOMPARE(ComportOp::getSingleton().saveComport(row), 1);
     }
 
+    openFrame();
+}
+
+void PortListPageTest::openFrame() {
     const Engine::LinkTimings timings = shortTimings();
-    const SheetPageTable table{{0, QStringLiteral("发送端口"), [timings] {
-                                    auto page = std::make_unique<ComportManangerPage>(true);
-                                    page->setLinkTimings(timings);
-                                    return std::unique_ptr<SheetPage>(std::move(page));
-                                }}};
+    const SheetPageTable table{
+        {0, QStringLiteral("发送端口"),
+         [timings] {
+             auto page = std::make_unique<ComportManangerPage>(true);
+             page->setLinkTimings(timings);
+             return std::unique_ptr<SheetPage>(std::move(page));
+         }},
+        {1, QStringLiteral("预存队列"), [] { return std::make_unique<PrestoreDataPage>(false); }},
+        {3, QStringLiteral("成功队列"), [] { return std::make_unique<SmsSendedQueuePage>(false); }},
+    };
     frame_ = std::make_unique<CMainFrame>(table);
+    NumberCommands::install(*frame_);
     frame_->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
     page_ = dynamic_cast<ComportManangerPage*>(frame_->pageManager()->getPage(0));
@@ -107,13 +131,17 @@ void PortListPageTest::init() {
     QTRY_COMPARE_WITH_TIMEOUT(list_->rowCount(), 3, kWait);
 }
 
-void PortListPageTest::cleanup() {
+void PortListPageTest::closeFrame() {
     // The workers go first: they post to the frame until they are joined.
     if (frame_)
         frame_->beginClosing();
     if (Engine::ComportManager* manager = Engine::ComportManager::getSingletonPtr())
         manager->stopAll();
     frame_.reset();
+}
+
+void PortListPageTest::cleanup() {
+    closeFrame();
     modems_.clear();
     workspace_.reset();
     MessageBox::takeShownTexts();
@@ -165,7 +193,7 @@ void PortListPageTest::showsOneStoppedRowPerBoundPort() {
 }
 
 void PortListPageTest::startCheckedWithNothingTickedChangesNothing() {
-    page_->findChild<QPushButton*>(QStringLiteral("1002"))->click();
+    page_->findChild<QPushButton*>(QStringLiteral("startChecked"))->click();
     QCoreApplication::processEvents();
     for (int port : kPorts) {
         // The run flag is written before the request is posted, so an
@@ -180,7 +208,7 @@ void PortListPageTest::startingAPortSendsItsQueueAndStoppingShowsStopped() {
                  {"13800138000", "13800138001", "13800138002"}, "hello", 5),
              1);
     list_->item(rowOf(5), 0)->setCheckState(Qt::Checked);
-    page_->findChild<QPushButton*>(QStringLiteral("1002"))->click();
+    page_->findChild<QPushButton*>(QStringLiteral("startChecked"))->click();
 
     QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("发送"),
                               kWait);
@@ -190,7 +218,7 @@ void PortListPageTest::startingAPortSendsItsQueueAndStoppingShowsStopped() {
     QCOMPARE(cell(3, ComportManangerPage::ColState), QStringLiteral("停止"));
     QCOMPARE(entry(3)->runFlag.load(), 0);
 
-    page_->findChild<QPushButton*>(QStringLiteral("1005"))->click();
+    page_->findChild<QPushButton*>(QStringLiteral("stopAll"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("停止"),
                               kWait);
     QCOMPARE(cell(5, ComportManangerPage::ColSuccess), QStringLiteral("3"));
@@ -199,13 +227,13 @@ void PortListPageTest::startingAPortSendsItsQueueAndStoppingShowsStopped() {
 void PortListPageTest::startAllTakesUntickedPortsAndStopCheckedOnlyTheTicked() {
     for (int port : kPorts)
         QCOMPARE(list_->item(rowOf(port), 0)->checkState(), Qt::Unchecked);
-    page_->findChild<QPushButton*>(QStringLiteral("1003"))->click(); // 启动所有
+    page_->findChild<QPushButton*>(QStringLiteral("startAll"))->click(); // 启动所有
     for (int port : kPorts)
         QTRY_COMPARE_WITH_TIMEOUT(cell(port, ComportManangerPage::ColState), QStringLiteral("发送"),
                                   kWait);
 
     list_->item(rowOf(5), 0)->setCheckState(Qt::Checked);
-    page_->findChild<QPushButton*>(QStringLiteral("1004"))->click(); // 停止选中
+    page_->findChild<QPushButton*>(QStringLiteral("stopChecked"))->click(); // 停止选中
     QTRY_COMPARE_WITH_TIMEOUT(cell(5, ComportManangerPage::ColState), QStringLiteral("停止"),
                               kWait);
     QCOMPARE(entry(5)->runFlag.load(), 0);
@@ -214,10 +242,128 @@ void PortListPageTest::startAllTakesUntickedPortsAndStopCheckedOnlyTheTicked() {
         QCOMPARE(entry(port)->runFlag.load(), 1);
     }
 
-    page_->findChild<QPushButton*>(QStringLiteral("1005"))->click();
+    page_->findChild<QPushButton*>(QStringLiteral("stopAll"))->click();
     for (int port : kPorts)
         QTRY_COMPARE_WITH_TIMEOUT(cell(port, ComportManangerPage::ColState), QStringLiteral("停止"),
                                   kWait);
+}
+
+void PortListPageTest::aPortsTroubleShowsInItsRowUntilTheOperatorActs() {
+    // Com3's modem is unplugged while it runs; Com7 points at no device.
+    PortsWorkspace::pointPortAt(7, workspace_->path("no-such-tty"));
+    for (int port : {3, 7})
+        list_->item(rowOf(port), 0)->setCheckState(Qt::Checked);
+    page_->findChild<QPushButton*>(QStringLiteral("startChecked"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColState), QStringLiteral("发送"),
+                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColState),
+                              QStringLiteral("无法打开：设备不存在"), kWait);
+    modems_[3]->unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColState), QStringLiteral("设备断开"),
+                              kWait);
+    QCOMPARE(entry(3)->runFlag.load(), 0);
+    // The stop that follows the trouble does not hide it.
+    QTest::qWait(300);
+    QCOMPARE(cell(3, ComportManangerPage::ColState), QStringLiteral("设备断开"));
+
+    // A stop asked for by the operator reads as a plain stop.
+    page_->findChild<QPushButton*>(QStringLiteral("stopAll"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColState), QStringLiteral("停止"),
+                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColState), QStringLiteral("停止"),
+                              kWait);
+}
+
+void PortListPageTest::shownListFollowsAnImportAndARunningPort() {
+    MessageBox::setAutoAnswer(true);
+    SheetPageManager* pages = frame_->pageManager();
+    pages->activatePage(1);
+    auto* prestore = dynamic_cast<PrestoreDataPage*>(pages->getPage(1));
+    QVERIFY(prestore);
+    QCOMPARE(prestore->list()->rowCount(), 0);
+    const std::string file = workspace_->path("numbers.txt");
+    {
+        QFile out(QString::fromStdString(file));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("13800138000\n13800138001\n13800138002\n");
+    }
+    onNextModal<ImportFileStyleDlg>([&](ImportFileStyleDlg& dialog) {
+        dialog.pathBox()->setText(QString::fromStdString(file));
+        dialog.okButton()->click();
+    });
+    QVERIFY(frame_->runCommand(ID_IMPORT_FILE));
+    QCOMPARE(prestore->list()->rowCount(), 3);
+    QCOMPARE(prestore->totalsText(), QStringLiteral("第1页/共1页，共3条"));
+
+    // The sent page, shown while Com5 sends, fills without a click.
+    QCOMPARE(SmsDataInfoOp::getSingleton().addComportSmsDatas(
+                 {"13800138000", "13800138001", "13800138002"}, "hello", 5),
+             1);
+    // The panel under the tree sums the queue up.
+    auto* summary = frame_->leftBar()->findChild<BlankWebView*>();
+    QVERIFY(summary);
+    summary->refreshSummary();
+    QVERIFY2(summary->summaryText().startsWith(QStringLiteral("待发送：3 条\n已发送：0 条")),
+             qPrintable(summary->summaryText()));
+    QVERIFY(summary->summaryText().endsWith(QStringLiteral("运行端口：0/3")));
+
+    pages->activatePage(3);
+    auto* sent = dynamic_cast<SmsSendedQueuePage*>(pages->getPage(3));
+    QVERIFY(sent);
+    QCOMPARE(sent->list()->rowCount(), 0);
+    QVERIFY(Engine::ComportManager::requestRun(*entry(5), true));
+    QTRY_COMPARE_WITH_TIMEOUT(sent->list()->rowCount(), 3, kWait);
+    MessageBox::setAutoAnswer(false);
+}
+
+void PortListPageTest::aPortSetUpInTheDialogWithItsDeviceSends() {
+    // Com3 points nowhere; the operator types its modem's path and starts it.
+    PortsWorkspace::pointPortAt(3, workspace_->path("unplugged-tty"));
+    QCOMPARE(SmsDataInfoOp::getSingleton().addComportSmsDatas({"13800138000"}, "hello", 3), 1);
+    const QString modemPath = QString::fromStdString(modems_[3]->devicePath());
+    selectRow(3);
+    QString shownDevice;
+    onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
+        auto* device = dialog.findChild<QComboBox*>(QStringLiteral("device"));
+        shownDevice = device->currentText();
+        device->setCurrentText(modemPath);
+        dialog.findChild<QComboBox*>(QStringLiteral("runState"))->setCurrentIndex(1);
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    });
+    page_->configureSelectedPort();
+    QCOMPARE(shownDevice, QString::fromStdString(workspace_->path("unplugged-tty")));
+    QCOMPARE(SystemSettingOp::getSingleton().getItemValue("Comport3Device"),
+             modemPath.toStdString());
+    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColSuccess), QStringLiteral("1"), kWait);
+    QCOMPARE(modems_[3]->acceptedPdus().size(), std::size_t{1});
+    QVERIFY(list_->item(rowOf(3), 0)->toolTip().contains(modemPath));
+}
+
+void PortListPageTest::autoStartSurvivesARestart() {
+    selectRow(7);
+    onNextModal<ComportConfigDlg>([](ComportConfigDlg& dialog) {
+        auto* autoStart = dialog.findChild<QCheckBox*>(QStringLiteral("autoStart"));
+        QVERIFY(!autoStart->isChecked());
+        autoStart->setChecked(true);
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    });
+    page_->configureSelectedPort();
+    QCOMPARE(entry(7)->runFlag.load(), 0); // set up, not started
+
+    closeFrame();
+    workspace_->restart();
+    openFrame();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColState), QStringLiteral("发送"),
+                              kWait);
+    QCOMPARE(cell(3, ComportManangerPage::ColState), QStringLiteral("停止"));
+    // The dialog shows the choice again.
+    selectRow(7);
+    bool shownTicked = false;
+    onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
+        shownTicked = dialog.findChild<QCheckBox*>(QStringLiteral("autoStart"))->isChecked();
+    });
+    page_->configureSelectedPort();
+    QVERIFY(shownTicked);
 }
 
 void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow() {
@@ -230,16 +376,18 @@ void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow()
             enabled.push_back(action->isEnabled());
         }
     });
+    const int logLinesBefore = static_cast<int>(workspace_->logLines().size());
     rightClick(belowRows);
     QCOMPARE(texts, (QStringList{QStringLiteral("设置参数"), QStringLiteral("测试短信")}));
     QCOMPARE(enabled, (std::vector<bool>{false, false}));
-    QVERIFY(workspace_->logLines().last().endsWith(QStringLiteral("] [1] 1")));
+    // A right-click is no event for the log.
+    QCOMPARE(static_cast<int>(workspace_->logLines().size()), logLinesBefore);
 
     // On a row the items are enabled and "测试短信" opens the test dialog for it.
     const QRect rowRect = list_->visualItemRect(list_->item(rowOf(7), 1));
     QString caption;
     onNextModal<TestComportMsgDlg>([&](TestComportMsgDlg& dialog) {
-        caption = dialog.findChild<QLabel*>(QStringLiteral("1020"))->text();
+        caption = dialog.findChild<QLabel*>(QStringLiteral("caption"))->text();
     });
     onNextPopup([&](QMenu& menu) {
         QVERIFY(menu.actions().at(0)->isEnabled());
@@ -248,7 +396,6 @@ void PortListPageTest::contextMenuIsGreyedBelowTheRowsAndOpensTheDialogsOnARow()
         QTest::keyClick(&menu, Qt::Key_Return);
     });
     rightClick(rowRect.center());
-    QVERIFY(workspace_->logLines().last().endsWith(QStringLiteral("] [1] 2")));
     QCOMPARE(caption, QStringLiteral("目标手机：（使用端口号Com7发送）"));
 }
 
@@ -256,11 +403,11 @@ void PortListPageTest::configurationStartsAStoppedPortAndSavesTheSpeed() {
     selectRow(7);
     QString openedOn;
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        auto* state = dialog.findChild<QComboBox*>(QStringLiteral("1007"));
+        auto* state = dialog.findChild<QComboBox*>(QStringLiteral("runState"));
         openedOn = state->currentText();
         state->setCurrentIndex(1);
-        dialog.findChild<QLineEdit*>(QStringLiteral("1008"))->setText(QStringLiteral("0"));
-        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        dialog.findChild<QLineEdit*>(QStringLiteral("speed"))->setText(QStringLiteral("0"));
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(openedOn, QStringLiteral("停止"));
@@ -270,10 +417,10 @@ void PortListPageTest::configurationStartsAStoppedPortAndSavesTheSpeed() {
     QCOMPARE(entry(7)->speed.load(), 100);
 
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        openedOn = dialog.findChild<QComboBox*>(QStringLiteral("1007"))->currentText();
-        dialog.findChild<QComboBox*>(QStringLiteral("1007"))->setCurrentIndex(0);
-        dialog.findChild<QLineEdit*>(QStringLiteral("1008"))->setText(QStringLiteral("250"));
-        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        openedOn = dialog.findChild<QComboBox*>(QStringLiteral("runState"))->currentText();
+        dialog.findChild<QComboBox*>(QStringLiteral("runState"))->setCurrentIndex(0);
+        dialog.findChild<QLineEdit*>(QStringLiteral("speed"))->setText(QStringLiteral("250"));
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(openedOn, QStringLiteral("发送"));
@@ -284,9 +431,9 @@ void PortListPageTest::configurationStartsAStoppedPortAndSavesTheSpeed() {
 
     // Cancel saves nothing and asks nothing of the link.
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        dialog.findChild<QComboBox*>(QStringLiteral("1007"))->setCurrentIndex(1);
-        dialog.findChild<QLineEdit*>(QStringLiteral("1008"))->setText(QStringLiteral("900"));
-        dialog.findChild<QPushButton*>(QStringLiteral("2"))->click();
+        dialog.findChild<QComboBox*>(QStringLiteral("runState"))->setCurrentIndex(1);
+        dialog.findChild<QLineEdit*>(QStringLiteral("speed"))->setText(QStringLiteral("900"));
+        dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(PortsWorkspace::storedPort(7)->Speed, 250);
@@ -306,13 +453,14 @@ void PortListPageTest::configurationResetsWriteAtOnceAndCancelKeepsTheEntry() {
     QString speedAfterReset;
     int storedSuccessWhileOpen = -1;
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        auto* speed = dialog.findChild<QLineEdit*>(QStringLiteral("1008"));
+        auto* speed = dialog.findChild<QLineEdit*>(QStringLiteral("speed"));
         speed->setText(QStringLiteral("999"));
-        dialog.findChild<QPushButton*>(QStringLiteral("1002"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("resetSuccess"))->click();
         storedSuccessWhileOpen = PortsWorkspace::storedPort(3)->SuccessCount;
         speedAfterReset = speed->text();
-        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("1009"))->text(), QStringLiteral("0"));
-        dialog.findChild<QPushButton*>(QStringLiteral("2"))->click();
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("successCount"))->text(),
+                 QStringLiteral("0"));
+        dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(storedSuccessWhileOpen, 0);
@@ -325,8 +473,8 @@ void PortListPageTest::configurationResetsWriteAtOnceAndCancelKeepsTheEntry() {
 
     // With OK the entry follows the reset; the other counter keeps its value.
     onNextModal<ComportConfigDlg>([&](ComportConfigDlg& dialog) {
-        dialog.findChild<QPushButton*>(QStringLiteral("1003"))->click();
-        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("resetFail"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
     });
     page_->configureSelectedPort();
     QCOMPARE(PortsWorkspace::storedPort(3)->FailCount, 0);
@@ -339,9 +487,13 @@ void PortListPageTest::testMessageQueuesOneRowPerNumberBoundToThePort() {
     auto send = [this](const QString& destination, const QString& text, int button) {
         onNextModal<TestComportMsgDlg>([=](TestComportMsgDlg& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("单端口测试短信"));
-            dialog.findChild<QPlainTextEdit*>(QStringLiteral("1006"))->setPlainText(destination);
-            dialog.findChild<QPlainTextEdit*>(QStringLiteral("1008"))->setPlainText(text);
-            dialog.findChild<QPushButton*>(QString::number(button))->click();
+            dialog.findChild<QPlainTextEdit*>(QStringLiteral("destination"))
+                ->setPlainText(destination);
+            dialog.findChild<QPlainTextEdit*>(QStringLiteral("message"))->setPlainText(text);
+            dialog
+                .findChild<QPushButton*>(button == 1 ? QStringLiteral("send")
+                                                     : QStringLiteral("quit"))
+                ->click();
         });
         page_->testSelectedPort();
     };

@@ -36,6 +36,12 @@ public:
     PortsWorkspace& operator=(const PortsWorkspace&) = delete;
 
     ApplicationCore& core() { return *core_; }
+    // The program ends and starts again on the same database.
+    void restart() {
+        core_.reset();
+        core_ = std::make_unique<ApplicationCore>();
+        core_->initialize();
+    }
     std::string path(const std::string& name) const {
         return QDir(dir_.path()).filePath(QString::fromStdString(name)).toStdString();
     }

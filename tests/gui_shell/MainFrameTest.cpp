@@ -258,7 +258,10 @@ void MainFrameTest::barsHaveTheirFixedContent() {
     QCOMPARE(toolBars.front()->actions().size(), 1);
     QAction* button = toolBars.front()->actions().front();
     QCOMPARE(button, frame.commandAction(ID_TOOLBAR_BUTTON));
-    QVERIFY(!button->isEnabled());
+    // It reloads the shown list: a command of its own, enabled.
+    QVERIFY(button->isEnabled());
+    QCOMPARE(button->toolTip(), QStringLiteral("刷新数据"));
+    QVERIFY(frame.runCommand(ID_TOOLBAR_BUTTON));
 
     QStringList panes;
     for (QLabel* label : frame.statusBar()->findChildren<QLabel*>())
@@ -327,7 +330,7 @@ void MainFrameTest::aboutCommandShowsTheSkinnedAboutBox() {
         box->accept();
     });
     QVERIFY(app_->mainFrame()->runCommand(ID_APP_ABOUT));
-    QCOMPARE(title, QStringLiteral("Ostrel商务Varnel"));
+    QCOMPARE(title, QStringLiteral("关于Ostrel"));
     QVERIFY(hadIcon);
 }
 

@@ -144,11 +144,12 @@ void SkinTest::withoutThemeTheGradientIsFlatFaceColour() {
     QCOMPARE(bottom, face);
 }
 
-void SkinTest::skinnedDialogShowsTheSkinTitleWhateverItsCaption() {
+void SkinTest::aboutBoxTitleNamesItsPurpose() {
     CAboutDlg about;
     QCOMPARE(about.windowTitle(), QStringLiteral("关于"));
     about.show();
-    QCOMPARE(about.windowTitle(), QStringLiteral("Ostrel商务Varnel"));
+    // Shown, the box names its purpose rather than the program.
+    QCOMPARE(about.windowTitle(), QStringLiteral("关于Ostrel"));
     QVERIFY(!about.windowIcon().isNull());
     QCOMPARE(about.caption()->text(), QStringLiteral("Ostrel商务PelmoV1.0"));
     QTest::mouseClick(about.okButton(), Qt::LeftButton);

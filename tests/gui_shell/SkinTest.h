@@ -11,7 +11,7 @@ private slots:
     void themeFallsBackToFaceColours();
     void skinnedWindowsPaintTheGradientLightToDark();
     void withoutThemeTheGradientIsFlatFaceColour();
-    void skinnedDialogShowsTheSkinTitleWhateverItsCaption();
+    void aboutBoxTitleNamesItsPurpose();
     void dialogMaySetItsOwnTitleAfterInit();
     void transparentWidgetsShowTheParentsCurrentPixels_data();
     void transparentWidgetsShowTheParentsCurrentPixels();

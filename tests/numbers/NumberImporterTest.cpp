@@ -89,6 +89,7 @@ TEST_F(NumberImporterTest, PathsThatAreNoFileImportNothing) {
         for (auto format : {NumberFileFormat::OneNumberPerLine, NumberFileFormat::FreeText}) {
             const auto result = importer.importFile(path, format);
             EXPECT_EQ(result.count, 0) << path;
+            EXPECT_TRUE(result.unreadable) << path;
         }
     }
     EXPECT_TRUE(stored().empty());

@@ -1,5 +1,6 @@
 #include "skinkit/MessageBox.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <deque>
 
@@ -8,6 +9,7 @@ namespace {
 // Hooks are GUI-thread state, as every message box is.
 struct Hooks {
     std::deque<MessageBox::Button> nextAnswers;
+    std::deque<bool> nextChecks;
     bool autoAnswer = false;
     QStringList shownTexts;
 };
@@ -41,6 +43,21 @@ MessageBox::Button MessageBox::question(QWidget* parent, const QString& text, Bu
     return show(parent, QMessageBox::Question, text, buttons, defaultButton);
 }
 
+bool MessageBox::confirm(QWidget* parent, const QString& text, const QString& checkText,
+                         bool* checked) {
+    bool state = checked != nullptr && *checked;
+    const Button answer =
+        show(parent, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel,
+             QMessageBox::Ok, checkText, &state);
+    if (checked != nullptr)
+        *checked = state;
+    return answer == QMessageBox::Ok;
+}
+
+void MessageBox::setNextCheckState(bool checked) {
+    hooks().nextChecks.push_back(checked);
+}
+
 void MessageBox::setNextAnswer(Button answer) {
     hooks().nextAnswers.push_back(answer);
 }
@@ -56,10 +73,15 @@ QStringList MessageBox::takeShownTexts() {
 }
 
 MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                    Buttons buttons, Button defaultButton) {
+                                    Buttons buttons, Button defaultButton, const QString& checkText,
+                                    bool* checked) {
     if (defaultButton == QMessageBox::NoButton)
         defaultButton = firstButton(buttons);
     Hooks& h = hooks();
+    if (checked != nullptr && !h.nextChecks.empty() && (h.autoAnswer || !h.nextAnswers.empty())) {
+        *checked = h.nextChecks.front();
+        h.nextChecks.pop_front();
+    }
     if (!h.nextAnswers.empty()) {
         const Button answer = h.nextAnswers.front();
         h.nextAnswers.pop_front();
@@ -72,5 +94,15 @@ MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, con
     }
     QMessageBox box(icon, QCoreApplication::applicationName(), text, buttons, parent);
     box.setDefaultButton(defaultButton);
-    return static_cast<Button>(box.exec());
+    QCheckBox* check = nullptr;
+    if (checked != nullptr) {
+        check = new QCheckBox(checkText); // owned by the box from here
+        check->setObjectName(QStringLiteral("confirmCheck"));
+        check->setChecked(*checked);
+        box.setCheckBox(check);
+    }
+    const auto answer = static_cast<Button>(box.exec());
+    if (check != nullptr)
+        *checked = check->isChecked();
+    return answer;
 }

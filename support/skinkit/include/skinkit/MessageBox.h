@@ -19,8 +19,15 @@ public:
                            Buttons buttons = QMessageBox::Yes | QMessageBox::No,
                            Button defaultButton = QMessageBox::NoButton);
 
+    // A question with OK and Cancel and a check box under the text; checked
+    // holds the box's state before and after. True for OK.
+    static bool confirm(QWidget* parent, const QString& text, const QString& checkText,
+                        bool* checked);
+
     // The next box is not shown and returns this answer (answers queue up).
     static void setNextAnswer(Button answer);
+    // The next confirm answered by a hook leaves its check box in this state.
+    static void setNextCheckState(bool checked);
     // Every box is answered with its default button without being shown.
     static void setAutoAnswer(bool enabled);
     // Texts of the boxes that the hooks answered, oldest first; clears the list.
@@ -28,5 +35,6 @@ public:
 
 private:
     static Button show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                       Buttons buttons, Button defaultButton);
+                       Buttons buttons, Button defaultButton, const QString& checkText = {},
+                       bool* checked = nullptr);
 };
