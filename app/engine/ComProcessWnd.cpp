@@ -556,6 +556,7 @@ void ComProcessWnd::runSendLoop() {
                 reportLostDevice();
                 problem = "gone (" + port_.lostReason() + ")";
                 closePort();
+                postState(PortState::DeviceGone, problem);
             } else {
                 problem = "initialisation failed: " + initProblem_;
                 closePort();

@@ -81,8 +81,12 @@ void RecordListPage::buildLayout() {
     header->addWidget(totals_);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kStepX - kButtonWidth);
-    buttons->addSpacing(kFirstX - kGroupMargin - kListMargin);
+    // A row of more buttons than the template's five keeps its captions whole
+    // by giving up the template's gaps first.
+    const bool crowded = buttonRow_.size() > 5;
+    buttons->setSpacing(crowded ? 8 : kStepX - kButtonWidth);
+    if (!crowded)
+        buttons->addSpacing(kFirstX - kGroupMargin - kListMargin);
     for (QPushButton* b : buttonRow_)
         buttons->addWidget(b);
     buttons->addStretch(1);

@@ -186,13 +186,17 @@ void ComportManangerPage::showPortState(Engine::PortEntry* entry, int state,
 void ComportManangerPage::fillRow(int row, const Engine::PortEntry& entry) {
     QTableWidgetItem* stateItem = list_->item(row, ColState);
     const auto trouble = troubles_.find(&entry);
-    if (trouble != troubles_.end() && entry.runFlag.load() == 0) {
+    if (trouble != troubles_.end()) {
         std::string path;
         callDatabase(
             "looking up the device of Com" + std::to_string(entry.portNumber),
             [&path, &entry] { path = Engine::SerialPort::devicePathFor(entry.portNumber); });
-        stateItem->setText(PortStateText::text(
-            static_cast<Engine::PortState>(trouble->second.state), trouble->second.reason, path));
+        QString text = PortStateText::text(static_cast<Engine::PortState>(trouble->second.state),
+                                           trouble->second.reason, path);
+        // A link that still holds the port tries again by itself.
+        if (entry.runFlag.load() != 0)
+            text += tr("，重新连接中");
+        stateItem->setText(text);
         stateItem->setToolTip(
             tr("Com%1 设备：%2（%3）")
                 .arg(entry.portNumber)

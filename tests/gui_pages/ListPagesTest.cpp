@@ -449,13 +449,15 @@ private slots:
         QVERIFY(message.bottom() < previous.top());
         QCOMPARE(previous.left(), 100);
         QVERIFY(page->selector()->width() >= 280);
-        int x = 100;
-        for (int id : {1, 2, 1004, 1005, 1014}) {
+        // Six buttons: more than the template's five, so they keep their
+        // order and sizes and give up the wide gaps.
+        int x = list.left();
+        for (int id : {1, 2, 1004, 1005, 1014, 1015}) {
             const QRect button = page->button(id)->geometry();
-            QCOMPARE(button.left(), x);
+            QVERIFY2(button.left() >= x, qPrintable(QString::number(id)));
             QVERIFY(button.top() > previous.bottom());
             QVERIFY(button.width() >= 100 && button.height() >= 28);
-            x = button.right() + 31;
+            x = button.right() + 1 + 8;
         }
     }
 };

@@ -235,7 +235,7 @@ void PortDetectionTest::keepsAPortItCannotOpenWithTheReasonShown() {
     dialog.setTimings(PortDetectionTimings{300});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    dialog.findChild<QPushButton*>(QStringLiteral("start"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isDetecting(), kWait);
     MessageBox::takeShownTexts();
 
@@ -243,7 +243,7 @@ void PortDetectionTest::keepsAPortItCannotOpenWithTheReasonShown() {
     const std::optional<DataMag::ComPortData> kept = PortsWorkspace::storedPort(4);
     QVERIFY(kept);
     QCOMPARE(kept->UserID, std::string("u4"));
-    auto* results = dialog.findChild<QTableWidget*>(QStringLiteral("1000"));
+    auto* results = dialog.findChild<QTableWidget*>(QStringLiteral("results"));
     QCOMPARE(results->rowCount(), 1);
     QVERIFY(results->item(0, 0)->text().startsWith(QStringLiteral("Com4 无法打开: ")));
     dialog.reject();

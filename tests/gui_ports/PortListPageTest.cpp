@@ -259,12 +259,12 @@ void PortListPageTest::aPortsTroubleShowsInItsRowUntilTheOperatorActs() {
     QTRY_COMPARE_WITH_TIMEOUT(cell(7, ComportManangerPage::ColState),
                               QStringLiteral("无法打开：设备不存在"), kWait);
     modems_[3]->unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColState), QStringLiteral("设备断开"),
-                              kWait);
-    QCOMPARE(entry(3)->runFlag.load(), 0);
-    // The stop that follows the trouble does not hide it.
+    // The link keeps the port and reopens it by itself; the row says why it waits.
+    QTRY_COMPARE_WITH_TIMEOUT(cell(3, ComportManangerPage::ColState),
+                              QStringLiteral("设备断开，重新连接中"), kWait);
+    QCOMPARE(entry(3)->runFlag.load(), 1);
     QTest::qWait(300);
-    QCOMPARE(cell(3, ComportManangerPage::ColState), QStringLiteral("设备断开"));
+    QCOMPARE(cell(3, ComportManangerPage::ColState), QStringLiteral("设备断开，重新连接中"));
 
     // A stop asked for by the operator reads as a plain stop.
     page_->findChild<QPushButton*>(QStringLiteral("stopAll"))->click();
