@@ -17,6 +17,13 @@ target_compile_definitions(ostrel_common_cfg INTERFACE
     $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>
     $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
 target_link_options(ostrel_common_cfg INTERFACE -Wl,-z,relro -Wl,-z,now)
+# g++ 12's optimiser reports -Wrestrict for plain string concatenation
+# ("text" + std::string) inside libstdc++'s own headers, a known false alarm
+# of that compiler; it would stop every optimised -Werror build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    target_compile_options(ostrel_common_cfg INTERFACE
+        $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict>)
+endif()
 if(OSTREL_WERROR)
     target_compile_options(ostrel_common_cfg INTERFACE -Werror)
 endif()
