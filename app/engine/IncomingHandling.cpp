@@ -378,8 +378,8 @@ bool storeStatusReport(const std::string& pdu, ComProcessWnd& link, bool post) {
         return true;
     }
     Common::logMessage("listed status report for \"" + status.Mobile + "\" of comport" +
-                           std::to_string(link.portNumber()) + " not stored, left on the SIM: " +
-                           error,
+                           std::to_string(link.portNumber()) +
+                           " not stored, left on the SIM: " + error,
                        Common::LogLevelError);
     return false;
 }

@@ -30,7 +30,7 @@ public:
         bool unreadable = false;               // the file could not be opened: nothing read
         int skipped = 0;                       // one number a line: lines of text without a number
         std::vector<std::string> firstSkipped; // the first of them
-        int duplicates = 0; // of count, numbers left out as already pre-stored
+        int duplicates = 0;                    // of count, numbers left out as already pre-stored
     };
 
     static constexpr std::size_t kBlockSize = 64 * 1024;

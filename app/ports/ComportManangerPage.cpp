@@ -90,9 +90,9 @@ bool ComportManangerPage::onInitDialog() {
 
 void ComportManangerPage::buildList() {
     // Fixed 25-pixel rows, grid lines, a check box per row, whole rows selected.
-    list_->setHorizontalHeaderLabels(
-        {tr("端口号"), tr("状态"), tr("波特率"), tr("速度"), tr("成功数目"), tr("失败条数"),
-         tr("信号"), tr("运营商"), tr("今日发送")});
+    list_->setHorizontalHeaderLabels({tr("端口号"), tr("状态"), tr("波特率"), tr("速度"),
+                                      tr("成功数目"), tr("失败条数"), tr("信号"), tr("运营商"),
+                                      tr("今日发送")});
     const int widths[ColumnCount] = {200, 100, 100, 100, 100, 100, 100, 120, 100};
     for (int column = 0; column < ColumnCount; ++column)
         list_->setColumnWidth(column, widths[column]);

@@ -8,7 +8,8 @@
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : BaseSkinDialog(kTemplateId, parent),
-      caption_(new CTransparentStatic(tr("Ostrel商务PelmoV%1").arg(QStringLiteral(OSTREL_VERSION)), this)),
+      caption_(new CTransparentStatic(tr("Ostrel商务PelmoV%1").arg(QStringLiteral(OSTREL_VERSION)),
+                                      this)),
       company_(new CTransparentStatic(tr("Ostrel 软件 版权所有"), this)),
       ok_(new QPushButton(tr("确定"), this)) {
     // The template's caption; the skinned title replaces it when shown.

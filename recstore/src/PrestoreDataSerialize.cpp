@@ -58,9 +58,9 @@ int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const st
     }
     // With onePerNumber a number pre-stored twice is queued once, from its
     // oldest row; every chosen row leaves the pre-store either way.
-    const std::string chosen =
-        onePerNumber ? "PreStoreData WHERE ID IN (SELECT MIN(ID) FROM " + source + " GROUP BY Mobile)"
-                     : source;
+    const std::string chosen = onePerNumber ? "PreStoreData WHERE ID IN (SELECT MIN(ID) FROM " +
+                                                  source + " GROUP BY Mobile)"
+                                            : source;
     db().execute("INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, "
                  "SendCount) SELECT ?, Mobile, ?, 0, 0, 0 FROM " +
                      chosen + " ORDER BY ID",

@@ -138,9 +138,10 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
     // snapshot; the busy time-out queues concurrent claimers.
     WriteTransaction transaction(db());
     CADORecordset rs(db());
-    const SqlParams params{std::int64_t{port}, DateTime::now(), owner, std::int64_t{port},
-                           retry.now, std::int64_t{retry.avoidFailedPort ? 1 : 0},
-                           std::int64_t{port}};
+    const SqlParams params{
+        std::int64_t{port}, DateTime::now(), owner,
+        std::int64_t{port}, retry.now,       std::int64_t{retry.avoidFailedPort ? 1 : 0},
+        std::int64_t{port}};
     const bool claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
     if (claimed) {
         rs.moveFirst();

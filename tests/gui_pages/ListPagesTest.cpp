@@ -392,9 +392,8 @@ private slots:
         ShownPage<SmsReplyMsgPage> replies;
         QCOMPARE(columnCaptions(statuses->list()),
                  (QStringList{"手机号码", "返回时间", "返回状态", "所属短信"}));
-        QCOMPARE(rowTexts(statuses->list(), 0),
-                 (QStringList{QString::fromStdString(numberAt(4)), "2024-05-06 07:08:09", "已送达",
-                              ""}));
+        QCOMPARE(rowTexts(statuses->list(), 0), (QStringList{QString::fromStdString(numberAt(4)),
+                                                             "2024-05-06 07:08:09", "已送达", ""}));
         QCOMPARE(columnCaptions(replies->list()),
                  (QStringList{"回复号码", "回复内容", "接收时间", "绑定用户", "绑定号码"}));
         QCOMPARE(rowTexts(replies->list(), 0),

@@ -30,8 +30,7 @@ public:
     // is held in memory per number. The number queued, -1 when not
     // connected; a failure throws with both tables unchanged.
     int dispatchToQueue(const std::vector<int>& ids, const std::string& message,
-                        const std::string& userId,
-                        bool onePerNumber = false);
+                        const std::string& userId, bool onePerNumber = false);
 
 protected:
     int parseData(CADORecordset& rs, PrestoreData& row);

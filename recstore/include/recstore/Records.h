@@ -43,7 +43,7 @@ struct SmsInfoData {
     std::string ClaimOwner;
     int SentPort = 0; // the port that sent or failed it; ComPort is the binding
     std::string FailReason;
-    int Priority = 0; // claims take the highest first, then the oldest
+    int Priority = 0;     // claims take the highest first, then the oldest
     int Delivery = -1;    // DeliveryState of a sent message; -1 none yet
     int DeliveryCode = 0; // the failing TP-Status when Delivery is failed
 };
