@@ -232,11 +232,42 @@ function splitNumbers(text) {
   return text.split(/[\r\n,;，；\t]+/).map((s) => s.trim()).filter((s) => s.length > 0);
 }
 
-// The modems send every text as UCS-2: 70 characters fit one message, a longer
-// text goes in parts of 67.
+// A text made only of the GSM 7-bit alphabet goes out 7-bit (160 septets in
+// one message, parts of 153; the extension characters take two septets and a
+// pair never straddles two parts), any other text UCS-2 (70, parts of 67).
+const GSM7_BASIC =
+  "@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞÆæßÉ !\"#¤%&'()*+,-./0123456789:;<=>?" +
+  "¡ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà";
+const GSM7_EXTENSION = "^{}\\[~]|€\f";
+
+function gsm7Septets(text) {
+  const sizes = [];
+  for (const ch of text) {
+    if (GSM7_BASIC.includes(ch)) sizes.push(1);
+    else if (GSM7_EXTENSION.includes(ch)) sizes.push(2);
+    else return null;
+  }
+  return sizes;
+}
+
 function countParts(text) {
-  const units = text.length;
-  if (units === 0) return 0;
+  if (text.length === 0) return 0;
+  const septets = gsm7Septets(text);
+  if (septets) {
+    const total = septets.reduce((a, b) => a + b, 0);
+    if (total <= 160) return 1;
+    let parts = 1;
+    let used = 0;
+    for (const size of septets) {
+      if (used + size > 153) {
+        parts += 1;
+        used = 0;
+      }
+      used += size;
+    }
+    return parts;
+  }
+  const units = text.length; // UTF-16 units, as the modem counts them
   return units <= 70 ? 1 : Math.ceil(units / 67);
 }
 

@@ -399,7 +399,9 @@ void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
             portRows_->refreshPortRow(message.entry);
     }
     // Lists follow sends and failures, at most once a second.
-    if ((message.id == Engine::WM_SMS_SENT || message.id == Engine::WM_SMS_FAILED) && refresher_)
+    if ((message.id == Engine::WM_SMS_SENT || message.id == Engine::WM_SMS_FAILED ||
+         message.id == Engine::WM_DELIVERY_CHANGED) &&
+        refresher_)
         refresher_->refreshSoon();
     // Each record goes to the live page of its type.
     if (const DataMag::SmsInfoData* sms = message.sms(); sms && liveSending_)
