@@ -2,12 +2,15 @@
 
 #include "DatabaseFile.h"
 #include "SchemaUpgrade.h"
+#include "ServerDatabase.h"
+#include "recstore/CADODatabase.h"
 #include "recstore/ComportDataSerialize.h"
 #include "recstore/IncomingSchema.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
 #include "recstore/SmsDataSerialize.h"
 #include "recstore/SmsStatusSerialize.h"
+#include "recstore/SqlDialect.h"
 #include "recstore/SystemSettingSerialize.h"
 
 #include <memory>
@@ -47,6 +50,13 @@ void DataManager::releaseDataSerialize(DataSerialize* store) {
 }
 
 void ensureDatabase(const std::string& databasePath) {
+    if (SqlDialect::isServerName(databasePath)) {
+        // Every idempotent table step of the program runs here, under the
+        // schema lock (see ServerDatabase::ensure).
+        ServerDatabase::ensure(databasePath, [](CADODatabase& db) { ensureIncomingSchema(db); });
+        ensureWritable(databasePath);
+        return;
+    }
     ensureWritablePlace(databasePath);
     if (DatabaseFile::exists(databasePath)) {
         DatabaseFile::verify(databasePath);

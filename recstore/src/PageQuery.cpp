@@ -15,6 +15,12 @@ namespace {
 constexpr std::size_t kRememberedPages = 64;
 
 PageCache::Version currentVersion(CADODatabase& db) {
+    // Other hosts change a server's rows without a counter this connection
+    // could read cheaply: no remembered bound is trusted there.
+    if (db.isServer()) {
+        static thread_local long long serverReads = 0;
+        return {-2, ++serverReads};
+    }
     CADORecordset rs(db);
     int dataVersion = 0;
     if (rs.open("PRAGMA data_version") && rs.recordCount() > 0) {

@@ -6,6 +6,7 @@
 #include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
+#include "recstore/SqlDialect.h"
 
 namespace DataMag {
 
@@ -29,12 +30,15 @@ const std::string kClaim =
 
 // One statement claims: the sub-select finds the candidate, the outer guard
 // "DataType = 0" makes a row changed meanwhile (claimed elsewhere, stopped,
-// deleted) no match, and RETURNING hands back the row as claimed.
+// deleted) no match, and RETURNING hands back the row as claimed. On a
+// server the sub-select locks its row and skips rows other claimers hold, so
+// claimers on many hosts neither wait for each other nor take a row twice.
 const std::string kClaimNext =
-    "UPDATE SmsQueueData SET DataType = 3, ClaimPort = ?, ClaimTime = ?, ClaimOwner = ? "
-    "WHERE ID = (SELECT ID FROM SmsQueueData WHERE DataType = 0 "
-    "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) ORDER BY Priority DESC, ID LIMIT 1) "
-    "AND DataType = 0 RETURNING *";
+    std::string("UPDATE SmsQueueData SET DataType = 3, ClaimPort = ?, ClaimTime = ?, "
+                "ClaimOwner = ? "
+                "WHERE ID = (SELECT ID FROM SmsQueueData WHERE DataType = 0 "
+                "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) ORDER BY Priority DESC, ID LIMIT 1") +
+    SqlDialect::kSkipLockedHint + ") AND DataType = 0 RETURNING *";
 
 SqlValue textOrNull(const std::string& text) {
     if (text.empty())
