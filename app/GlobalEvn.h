@@ -16,6 +16,9 @@ public:
 
     const std::string& getWorkDirectory() const { return workDirectory_; }
     const std::string& getDatabasePath() const { return databasePath_; }
+    // The database path, or the server URI with its password masked: what
+    // messages and the window show.
+    std::string shownDatabaseName() const;
     const std::string& getDatabasePassword() const { return databasePassword_; }
     const std::string& getUserId() const { return userId_; }
 

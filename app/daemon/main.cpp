@@ -45,11 +45,14 @@ private:
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: ostrel-smsd [--db PATH]\n"
+                 "usage: ostrel-smsd [--db PATH|URI]\n"
                  "Sends the queued messages through every configured port of the database\n"
                  "until SIGINT or SIGTERM.\n"
                  "\n"
                  "  --db PATH     the database (default: OstrelData.db in the working directory)\n"
+                 "  --db URI      a PostgreSQL database shared by several hosts, in libpq's URI\n"
+                 "                form postgresql://user@host/dbname (the password from the URI,\n"
+                 "                PGPASSFILE or ~/.pgpass)\n"
                  "  -h, --help    print these options and exit\n"
                  "  --version     print the version and exit\n");
 }
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
     core.initialize(database);
     if (!core.databaseAvailable()) {
         std::fprintf(stderr, "ostrel-smsd: database %s cannot be opened: %s\n",
-                     GlobalEvn::getSingleton().getDatabasePath().c_str(),
+                     GlobalEvn::getSingleton().shownDatabaseName().c_str(),
                      core.databaseError().c_str());
         return 1;
     }
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
     core.setMainFrame(&sink);
     const int ports = Engine::loadAndStartPorts(&sink);
     std::fprintf(stderr, "ostrel-smsd: %d port(s) on %s\n", ports,
-                 GlobalEvn::getSingleton().getDatabasePath().c_str());
+                 GlobalEvn::getSingleton().shownDatabaseName().c_str());
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -1,5 +1,6 @@
 #include "shell/CAboutDlg.h"
 
+#include "GlobalEvn.h"
 #include "skinkit/CTransparentStatic.h"
 
 #include <QPainter>
@@ -10,6 +11,15 @@ CAboutDlg::CAboutDlg(QWidget* parent)
       caption_(new CTransparentStatic(QStringLiteral("Ostrel商务PelmoV" OSTREL_VERSION), this)),
       company_(new CTransparentStatic(QStringLiteral("Ostrel 软件 版权所有"), this)),
       ok_(new QPushButton(QStringLiteral("确定"), this)) {
+    // The database in use (a server URI without its password).
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    auto* database = new CTransparentStatic(
+        tr("Database: %1")
+            .arg(QString::fromStdString(environment != nullptr ? environment->shownDatabaseName()
+                                                               : std::string())),
+        this);
+    database->setObjectName(QStringLiteral("aboutDatabase"));
+    database->setGeometry(20, 110, 340, 20);
     // The template's caption; the skinned title replaces it when shown.
     setWindowTitle(QStringLiteral("关于"));
     setFixedSize(380, 150);
