@@ -266,8 +266,12 @@ private:
     void emit() {
         const Token& token = tokens_[i_];
         switch (token.kind) {
-        case Kind::Param:
-            put("$" + std::to_string(++params_));
+        case Kind::Param: {
+            // Appended, not "$" + number: that form trips a false -Wrestrict of g++ 12.
+            std::string placeholder(1, '$');
+            placeholder += std::to_string(++params_);
+            put(placeholder);
+        }
             return;
         case Kind::Comment:
             if (token.text == std::string_view(SqlDialect::kSkipLockedHint).substr(1))
