@@ -20,6 +20,9 @@ constexpr Oid kFloat4Oid = 700;
 constexpr Oid kFloat8Oid = 701;
 constexpr Oid kNumericOid = 1700;
 
+// Prepared statements kept per connection before they are all dropped.
+constexpr std::size_t kPreparedLimit = 96;
+
 struct ResultClearer {
     void operator()(PGresult* result) const { PQclear(result); }
 };
@@ -109,7 +112,9 @@ int PgConnection::run(const std::string& text, const SqlParams& params,
     const std::size_t count = params.size();
     std::vector<std::string> texts(count);
     std::vector<const char*> values(count, nullptr);
-    std::vector<Oid> types(count, 0); // 0: the server infers the type from the use
+    // 0: the server infers the type from the use. Values go as text, so a
+    // statement prepared with other types still takes them.
+    std::vector<Oid> types(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         const SqlValue& value = params[i];
         if (const auto* n = std::get_if<std::int64_t>(&value)) {
@@ -132,19 +137,12 @@ int PgConnection::run(const std::string& text, const SqlParams& params,
         }
         values[i] = texts[i].c_str();
     }
-    Result result(PQexecParams(conn_.get(), text.c_str(), static_cast<int>(count), types.data(),
-                               values.data(), nullptr, nullptr, 0));
-    if (!result)
-        throw SqliteError(SQLITE_CANTOPEN,
-                          maskedUri_ + ": " + trimmed(PQerrorMessage(conn_.get())));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-        const std::string sqlState = state != nullptr ? state : "";
-        const std::uint32_t code = !healthy() ? SQLITE_CANTOPEN : codeFor(sqlState);
-        throw SqliteError(code, trimmed(PQresultErrorMessage(result.get())) +
-                                    (sqlState.empty() ? "" : " (SQLSTATE " + sqlState + ")"));
-    }
+    const std::string& name = prepared(text, types);
+    Result result(PQexecPrepared(conn_.get(), name.c_str(), static_cast<int>(count), values.data(),
+                                 nullptr, nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(result.get());
     if (status == PGRES_TUPLES_OK && columns != nullptr && rows != nullptr) {
         const int fields = PQnfields(result.get());
         const int tuples = PQntuples(result.get());
@@ -160,6 +158,36 @@ int PgConnection::run(const std::string& text, const SqlParams& params,
         }
     }
     return std::atoi(PQcmdTuples(result.get()));
+}
+
+void PgConnection::fail(const pg_result* result) const {
+    if (result == nullptr)
+        throw SqliteError(SQLITE_CANTOPEN,
+                          maskedUri_ + ": " + trimmed(PQerrorMessage(conn_.get())));
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const std::string sqlState = state != nullptr ? state : "";
+    // A connection the server ended fails as one that cannot be opened, so
+    // callers tell it from a fault of the statement.
+    const std::uint32_t code = !healthy() ? SQLITE_CANTOPEN : codeFor(sqlState);
+    throw SqliteError(code, trimmed(PQresultErrorMessage(result)) +
+                                (sqlState.empty() ? "" : " (SQLSTATE " + sqlState + ")"));
+}
+
+const std::string& PgConnection::prepared(const std::string& text,
+                                          const std::vector<unsigned>& types) {
+    if (auto it = prepared_.find(text); it != prepared_.end())
+        return it->second;
+    if (prepared_.size() >= kPreparedLimit) {
+        Result dropped(PQexec(conn_.get(), "DEALLOCATE ALL"));
+        prepared_.clear();
+    }
+    std::string name = "s";
+    name += std::to_string(++preparedCount_);
+    Result result(PQprepare(conn_.get(), name.c_str(), text.c_str(), static_cast<int>(types.size()),
+                            types.data()));
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        fail(result.get());
+    return prepared_.emplace(text, std::move(name)).first->second;
 }
 
 bool PgConnection::inTransaction() const {

@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace DataMag {
 
@@ -37,7 +39,15 @@ private:
     };
     explicit PgConnection(pg_conn* conn, std::string maskedUri);
 
+    [[noreturn]] void fail(const pg_result* result) const;
+    // The name of the statement prepared for the text, preparing it on first use.
+    const std::string& prepared(const std::string& text, const std::vector<unsigned>& types);
+
     std::unique_ptr<pg_conn, Finisher> conn_;
+    // Statements prepared on this connection, by text: a claim or a batch
+    // row is parsed and planned once per connection.
+    std::unordered_map<std::string, std::string> prepared_;
+    unsigned long preparedCount_ = 0;
     std::string maskedUri_;
 };
 

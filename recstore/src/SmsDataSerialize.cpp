@@ -8,6 +8,8 @@
 #include "recstore/CADORecordset.h"
 #include "recstore/SqlDialect.h"
 
+#include <optional>
+
 namespace DataMag {
 
 namespace {
@@ -118,8 +120,11 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
     if (!connected())
         return 0;
     // The write lock is taken first, so the statement never meets a stale
-    // snapshot; the busy time-out queues concurrent claimers.
-    WriteTransaction transaction(db());
+    // snapshot; the busy time-out queues concurrent claimers. A server runs
+    // the one statement atomically with row locks: no transaction around it.
+    std::optional<WriteTransaction> transaction;
+    if (!db().isServer())
+        transaction.emplace(db());
     CADORecordset rs(db());
     const SqlParams params{std::int64_t{port}, DateTime::now(), owner, std::int64_t{port}};
     const bool claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
@@ -128,7 +133,8 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
         parseData(rs, row);
     }
     rs.close();
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
     return claimed ? 1 : 0;
 }
 
