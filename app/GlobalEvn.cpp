@@ -4,8 +4,20 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
-GlobalEvn::GlobalEvn() : userId_("Admin") {}
+namespace {
+
+std::string machineName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return "localhost";
+    return name;
+}
+
+} // namespace
+
+GlobalEvn::GlobalEvn() : hostName_(machineName()), userId_("Admin") {}
 
 void GlobalEvn::configure(const std::string& password, const std::string& fileName) {
     std::error_code ec;

@@ -44,26 +44,31 @@ private:
 };
 
 void usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: ostrel-smsd [--db PATH|URI]\n"
-                 "Sends the queued messages through every configured port of the database\n"
-                 "until SIGINT or SIGTERM.\n"
-                 "\n"
-                 "  --db PATH     the database (default: OstrelData.db in the working directory)\n"
-                 "  --db URI      a PostgreSQL database shared by several hosts, in libpq's URI\n"
-                 "                form postgresql://user@host/dbname (the password from the URI,\n"
-                 "                PGPASSFILE or ~/.pgpass)\n"
-                 "  -h, --help    print these options and exit\n"
-                 "  --version     print the version and exit\n");
+    std::fprintf(
+        out, "usage: ostrel-smsd [--db PATH|URI] [--host NAME]\n"
+             "Sends the queued messages through every configured port of the database\n"
+             "until SIGINT or SIGTERM.\n"
+             "\n"
+             "  --db PATH     the database (default: OstrelData.db in the working directory)\n"
+             "  --db URI      a PostgreSQL database shared by several hosts, in libpq's URI\n"
+             "                form postgresql://user@host/dbname (the password from the URI,\n"
+             "                PGPASSFILE or ~/.pgpass)\n"
+             "  --host NAME   on a shared PostgreSQL database, run the ports whose ComPort.Host\n"
+             "                is NAME (default: this machine's host name)\n"
+             "  -h, --help    print these options and exit\n"
+             "  --version     print the version and exit\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string database = GlobalEvn::kDatabaseFileName;
+    std::string host;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc) {
             database = argv[++i];
+        } else if (std::strcmp(argv[i], "--host") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+            host = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;
@@ -86,6 +91,8 @@ int main(int argc, char** argv) {
 
     ApplicationCore core;
     core.initialize(database);
+    if (!host.empty())
+        GlobalEvn::getSingleton().setHostName(host);
     if (!core.databaseAvailable()) {
         std::fprintf(stderr, "ostrel-smsd: database %s cannot be opened: %s\n",
                      GlobalEvn::getSingleton().shownDatabaseName().c_str(),

@@ -134,6 +134,11 @@ const SqlValue& CADORecordset::field(const std::string& column) const {
     raise(SQLITE_RANGE, "the result has no column named " + column);
 }
 
+bool CADORecordset::hasColumn(const std::string& column) const {
+    return std::any_of(columns_.begin(), columns_.end(),
+                       [&](const std::string& name) { return sameName(name, column); });
+}
+
 bool CADORecordset::getLong(const std::string& column, int& value) const {
     const SqlValue& v = field(column);
     if (std::holds_alternative<std::monostate>(v))

@@ -3,8 +3,10 @@
 #include "DatabaseFile.h"
 #include "SchemaUpgrade.h"
 #include "ServerDatabase.h"
+#include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/ComportDataSerialize.h"
+#include "recstore/HostSchema.h"
 #include "recstore/IncomingSchema.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
@@ -53,7 +55,10 @@ void ensureDatabase(const std::string& databasePath) {
     if (SqlDialect::isServerName(databasePath)) {
         // Every idempotent table step of the program runs here, under the
         // schema lock (see ServerDatabase::ensure).
-        ServerDatabase::ensure(databasePath, [](CADODatabase& db) { ensureIncomingSchema(db); });
+        ServerDatabase::ensure(databasePath, [](CADODatabase& db) {
+            ensureIncomingSchema(db);
+            ensureHostSchema(db);
+        });
         ensureWritable(databasePath);
         return;
     }
@@ -64,6 +69,11 @@ void ensureDatabase(const std::string& databasePath) {
     } else
         DatabaseFile::create(databasePath);
     ensureWritable(databasePath); // also makes the receive path's tables
+    CADODatabase db;
+    db.open(buildConnectionString(databasePath, {}));
+    WriteTransaction transaction(db);
+    ensureHostSchema(db);
+    transaction.commit();
 }
 
 } // namespace DataMag

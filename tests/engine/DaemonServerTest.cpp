@@ -1,6 +1,5 @@
-// ostrel-smsd on a PostgreSQL database: the tables are made on its first
-// connection, it sends the queue through its simulated ports, and it names
-// the database without the password.
+// ostrel-smsd on a PostgreSQL database: it runs the ports of its host only,
+// sends the queue through them, and names the database without the password.
 
 #include "EngineFixture.h"
 #include "TempDatabase.h"
@@ -20,6 +19,12 @@ namespace {
 class DaemonOnServer : public EngineFixture {
 protected:
     std::string databaseName() override { return schema_.uri(); }
+
+    void execute(const std::string& sql, const DataMag::SqlParams& params) {
+        DataMag::CADODatabase db;
+        db.open(DataMag::buildConnectionString(databasePath(), ""));
+        db.execute(sql, params);
+    }
 
     int count(const std::string& where) {
         DataMag::CADODatabase db;
@@ -42,11 +47,15 @@ std::string readFile(const std::filesystem::path& path) {
     return all.str();
 }
 
-TEST_F(DaemonOnServer, SendsTheQueueThroughItsPortsAndHidesThePassword) {
+TEST_F(DaemonOnServer, RunsTheQueueThroughItsHostsPortsOnlyAndHidesThePassword) {
     auto& first = addSimulatedPort(1);
     auto& second = addSimulatedPort(2);
+    auto& elsewhere = addSimulatedPort(3);
+    execute("UPDATE ComPort SET Host = ? WHERE \"Index\" IN (1, 2)", {std::string("b")});
+    execute("UPDATE ComPort SET Host = ? WHERE \"Index\" = 3", {std::string("c")});
     queueMessages(numbers(16, 13600000000), "shared queue");
     queueMessages(numbers(4, 13700000000), "only port 2", 2);
+    queueMessages(numbers(3, 13500000000), "only port 3, on host c", 3);
 
     const std::string output = (dir() / "out.txt").string();
     const std::string errors = (dir() / "err.txt").string();
@@ -60,7 +69,10 @@ TEST_F(DaemonOnServer, SendsTheQueueThroughItsPortsAndHidesThePassword) {
     std::string program = OSTREL_SMSD_PATH;
     std::string dbOption = "--db";
     std::string db = databasePath();
-    char* argv[] = {program.data(), dbOption.data(), db.data(), nullptr};
+    std::string hostOption = "--host";
+    std::string host = "b";
+    char* argv[] = {program.data(),    dbOption.data(), db.data(),
+                    hostOption.data(), host.data(),     nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -92,6 +104,8 @@ TEST_F(DaemonOnServer, SendsTheQueueThroughItsPortsAndHidesThePassword) {
 
     EXPECT_EQ(20, count("DataType = 3 AND SendCount = 1"));
     EXPECT_EQ(4, count("ComPort = 2 AND SentPort = 2"));
+    EXPECT_EQ(3, count("ComPort = 3 AND DataType = 0")) << "port 3 is host c's";
+    EXPECT_TRUE(elsewhere.acceptedPdus().empty());
     const std::string said = readFile(errors) + readFile(output);
     EXPECT_NE(said.find("2 port(s) on postgresql://postgres:***@"), std::string::npos) << said;
     const std::string uri = databasePath();

@@ -88,6 +88,15 @@ TEST_P(ConfigStores, PortRowIsAddedReadUpdatedAndRemovedByIndex) {
     EXPECT_EQ(5, all[0].Index);
 }
 
+// The host that drives a port reads back; a new port belongs to none.
+TEST_P(ConfigStores, PortsReadTheHostThatDrivesThem) {
+    ports->addComport(port(3));
+    ports->addComport(port(5));
+    exec("UPDATE ComPort SET Host = 'rack-b' WHERE \"Index\" = 5");
+    EXPECT_EQ("", get(3).Host);
+    EXPECT_EQ("rack-b", get(5).Host);
+}
+
 TEST_P(ConfigStores, CountersAddAndClearOnTheirPortOnly) {
     ports->addComport(port(3));
     ports->addComport(port(5));

@@ -32,6 +32,8 @@ public:
     bool getText(const std::string& column, std::string& value,
                  const std::string& dateFormat = {}) const;
     bool getDateTime(const std::string& column, Common::DateTime& value) const;
+    // True when the result has the column (case-insensitive).
+    bool hasColumn(const std::string& column) const;
 
     void close();
 
