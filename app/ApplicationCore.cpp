@@ -78,7 +78,8 @@ void ApplicationCore::openDatabase() {
         databaseAvailable_ = true;
     } catch (const DataMag::CADOException& e) {
         // The program still starts; every database operation then fails in its own way.
-        Common::logMessage("database " + path + " cannot be opened: " + e.getDescription(),
+        Common::logMessage("database " + GlobalEvn::getSingleton().shownDatabaseName() +
+                               " cannot be opened: " + e.getDescription(),
                            Common::LogLevelError);
         databaseAvailable_ = false;
         databaseError_ = e.getDescription();

@@ -1,11 +1,13 @@
 #include "COstrelCardSmsApp.h"
 #include "shell/CMainFrame.h"
+#include "shell/DatabaseChoice.h"
 #include "shell/TerminationSignals.h"
 #include "shell/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -21,15 +23,26 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Close the main window this many milliseconds after start-up."),
         QStringLiteral("ms"));
     parser.addOption(quitAfter);
-    parser.setApplicationDescription(
-        QStringLiteral("Sends bulk SMS through GSM modems on serial ports. The database\n"
-                       "OstrelData.db and the log OstrelCardSms.log are in the working folder."));
+    const QCommandLineOption database(
+        QStringLiteral("db"),
+        QStringLiteral("The database: a file path, or a PostgreSQL URI postgresql://user@host/db "
+                       "shared with other hosts (password from the URI, PGPASSFILE or "
+                       "~/.pgpass). It is remembered for the next start."),
+        QStringLiteral("path|uri"));
+    parser.addOption(database);
+    parser.setApplicationDescription(QStringLiteral(
+        "Sends bulk SMS through GSM modems on serial ports. The database\n"
+        "OstrelData.db (or the one --db names) and the log OstrelCardSms.log are in the\n"
+        "working folder."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(application);
 
+    const std::string databaseName = DatabaseChoice::choose(
+        parser.isSet(database) ? std::optional<std::string>(parser.value(database).toStdString())
+                               : std::nullopt);
     COstrelCardSmsApp program;
-    if (!program.initInstance())
+    if (!program.initInstance(databaseName))
         return 1;
     if (parser.isSet(quitAfter)) {
         bool ok = false;

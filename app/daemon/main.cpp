@@ -90,16 +90,22 @@ std::unique_ptr<Api::ApiServer> startApi(const std::string& listen, const Applic
 }
 
 void usage(std::FILE* out) {
-    std::fprintf(out, "usage: ostrel-smsd [--db PATH] [--http ADDR:PORT]\n"
-                      "Sends the queued messages through every configured port of the database\n"
-                      "until SIGINT or SIGTERM.\n"
-                      "\n"
-                      "  --db PATH         the database (default: OstrelData.db in the working\n"
-                      "                    directory)\n"
-                      "  --http ADDR:PORT  serve the HTTP API and the web console there (also the\n"
-                      "                    setting HttpListen); ADDR defaults to 127.0.0.1\n"
-                      "  -h, --help        print these options and exit\n"
-                      "  --version         print the version and exit\n");
+    std::fprintf(
+        out, "usage: ostrel-smsd [--db PATH|URI] [--host NAME] [--http ADDR:PORT]\n"
+             "Sends the queued messages through every configured port of the database\n"
+             "until SIGINT or SIGTERM.\n"
+             "\n"
+             "  --db PATH         the database (default: OstrelData.db in the working\n"
+             "                    directory)\n"
+             "  --db URI          a PostgreSQL database shared by several hosts, in libpq's\n"
+             "                    URI form postgresql://user@host/dbname (the password from\n"
+             "                    the URI, PGPASSFILE or ~/.pgpass)\n"
+             "  --host NAME       on a shared PostgreSQL database, run the ports whose\n"
+             "                    ComPort.Host is NAME (default: this machine's host name)\n"
+             "  --http ADDR:PORT  serve the HTTP API and the web console there (also the\n"
+             "                    setting HttpListen); ADDR defaults to 127.0.0.1\n"
+             "  -h, --help        print these options and exit\n"
+             "  --version         print the version and exit\n");
 }
 
 } // namespace
@@ -107,11 +113,14 @@ void usage(std::FILE* out) {
 int main(int argc, char** argv) {
     std::string database = GlobalEvn::kDatabaseFileName;
     std::string listen;
+    std::string host;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc) {
             database = argv[++i];
         } else if (std::strcmp(argv[i], "--http") == 0 && i + 1 < argc) {
             listen = argv[++i];
+        } else if (std::strcmp(argv[i], "--host") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+            host = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;
@@ -134,9 +143,11 @@ int main(int argc, char** argv) {
 
     ApplicationCore core;
     core.initialize(database);
+    if (!host.empty())
+        GlobalEvn::getSingleton().setHostName(host);
     if (!core.databaseAvailable()) {
         std::fprintf(stderr, "ostrel-smsd: database %s cannot be opened: %s\n",
-                     GlobalEvn::getSingleton().getDatabasePath().c_str(),
+                     GlobalEvn::getSingleton().shownDatabaseName().c_str(),
                      core.databaseError().c_str());
         return 1;
     }
@@ -152,7 +163,7 @@ int main(int argc, char** argv) {
     core.setMainFrame(&sink);
     const int ports = Engine::loadAndStartPorts(&sink);
     std::fprintf(stderr, "ostrel-smsd: %d port(s) on %s\n", ports,
-                 GlobalEvn::getSingleton().getDatabasePath().c_str());
+                 GlobalEvn::getSingleton().shownDatabaseName().c_str());
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -5,6 +5,7 @@
 #include "recstore/CADOException.h"
 #include "recstore/DataSerialize.h"
 #include "recstore/IncomingSchema.h"
+#include "recstore/SqlDialect.h"
 
 #include <atomic>
 #include <cerrno>
@@ -148,6 +149,9 @@ void storeRecord(DataMag::CADODatabase& db, const IncomingSpool::Record& record)
 } // namespace
 
 std::string IncomingSpool::pathFor(const std::string& databasePath) {
+    // A server has no folder of ours: its spool stays in the working folder.
+    if (DataMag::SqlDialect::isServerName(databasePath))
+        return "OstrelData-server.spool";
     return databasePath + ".spool";
 }
 

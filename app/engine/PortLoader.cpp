@@ -9,6 +9,7 @@
 #include "engine/codec/ConcatenationStore.h"
 #include "facade/ScopedStore.h"
 #include "recstore/CADOException.h"
+#include "recstore/SqlDialect.h"
 
 #include <memory>
 #include <vector>
@@ -47,8 +48,18 @@ int loadPortEntries() {
                            Common::LogLevelError);
         return 0;
     }
+    // On a database shared by several hosts each runs only its own ports; a
+    // database of one machine runs them all.
+    const bool shared = DataMag::SqlDialect::isServerName(environment->getDatabasePath());
     int added = 0;
     for (const DataMag::ComPortData& row : rows) {
+        if (shared && row.Host != environment->hostName()) {
+            if (row.Host.empty())
+                Common::logMessage("port " + std::to_string(row.Index) +
+                                       " has no host; it runs where ComPort.Host names it",
+                                   Common::LogLevelWarning);
+            continue;
+        }
         if (manager->addPortEntry(entryFromRow(row)))
             ++added;
     }

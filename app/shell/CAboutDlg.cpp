@@ -1,5 +1,6 @@
 #include "shell/CAboutDlg.h"
 
+#include "GlobalEvn.h"
 #include "skinkit/CTransparentStatic.h"
 
 #include <QBoxLayout>
@@ -12,6 +13,14 @@ CAboutDlg::CAboutDlg(QWidget* parent)
                                       this)),
       company_(new CTransparentStatic(tr("Ostrel 软件 版权所有"), this)),
       ok_(new QPushButton(tr("确定"), this)) {
+    // The database in use (a server URI without its password).
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    auto* database = new CTransparentStatic(
+        tr("Database: %1")
+            .arg(QString::fromStdString(environment != nullptr ? environment->shownDatabaseName()
+                                                               : std::string())),
+        this);
+    database->setObjectName(QStringLiteral("aboutDatabase"));
     // The template's caption; the skinned title replaces it when shown.
     setWindowTitle(tr("关于"));
     setMinimumSize(380, 150);
@@ -25,6 +34,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->addWidget(caption_);
     texts->addWidget(company_);
+    texts->addWidget(findChild<CTransparentStatic*>(QStringLiteral("aboutDatabase")));
     texts->addStretch(1);
     auto* okColumn = new QVBoxLayout;
     okColumn->addWidget(ok_);

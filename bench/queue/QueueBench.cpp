@@ -1,13 +1,21 @@
 // Figures of the outgoing queue, printed side by side:
 //   queue_bench claims [rows]      claims/s for 1, 8 and 32 claimers as threads
 //                                  of one program and split over two programs
+//   queue_bench claims-engines [rows]
+//                                  claims/s of 64 claimers from 4 programs on a
+//                                  SQLite file beside the PostgreSQL server of
+//                                  OSTREL_TEST_PG_URI (run it through
+//                                  tools/pg-test-cluster run ...)
 //   queue_bench dispatch [count]   "send to all" of count pre-stored numbers:
 //                                  time and peak memory of the program against
 //                                  one INSERT ... SELECT; DELETE in the sqlite3 tool
 #include "GlobalEvn.h"
 #include "facade/PrestoreDataOp.h"
 #include "facade/SmsDataInfoOp.h"
+#include "recstore/CADODatabase.h"
+#include "recstore/ConnectionPool.h"
 #include "recstore/DataManager.h"
+#include "recstore/DataSerialize.h"
 
 #include <atomic>
 #include <chrono>
@@ -124,6 +132,69 @@ void benchClaims(int rows) {
     std::filesystem::remove_all(dir);
 }
 
+// Claims of processes x threads claimers, each process forked with a
+// connection of its own per thread.
+void claimAcrossPrograms(const std::string& shown, const std::string& name, int rows, int processes,
+                         int threads) {
+    DataMag::ensureDatabase(name);
+    fillQueue(name, rows);
+    DataMag::ConnectionPool::closeThreadConnections();
+    const auto start = Clock::now();
+    std::vector<std::pair<pid_t, int>> children;
+    for (int p = 0; p < processes; ++p) {
+        int channel[2];
+        if (::pipe(channel) != 0)
+            return;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            const int mine = claimWithThreads(name, threads, 1 + p * threads);
+            const ssize_t written = ::write(channel[1], &mine, sizeof mine);
+            ::_exit(written == sizeof mine ? 0 : 1);
+        }
+        ::close(channel[1]);
+        children.emplace_back(child, channel[0]);
+    }
+    int claimed = 0;
+    for (const auto& [child, channel] : children) {
+        int theirs = 0;
+        if (::read(channel, &theirs, sizeof theirs) == sizeof theirs)
+            claimed += theirs;
+        ::close(channel);
+        ::waitpid(child, nullptr, 0);
+    }
+    const double seconds = secondsSince(start);
+    std::printf("claims: %6d rows, %d programs x %d claimers on %-10s: %6.2f s, %7.0f claims/s, "
+                "%d claimed (%d double)\n",
+                rows, processes, threads, shown.c_str(), seconds, claimed / seconds, claimed,
+                claimed - rows);
+    std::fflush(stdout);
+}
+
+void benchClaimEngines(int rows) {
+    const char* server = std::getenv("OSTREL_TEST_PG_URI");
+    if (server == nullptr || *server == '\0') {
+        std::fprintf(stderr, "queue_bench: OSTREL_TEST_PG_URI names no server; run it as\n"
+                             "  tools/pg-test-cluster run queue_bench claims-engines\n");
+        std::exit(1);
+    }
+    const std::filesystem::path dir = makeFolder();
+    GlobalEvn env;
+    DataMag::DataManager manager;
+    claimAcrossPrograms("SQLite", (dir / "claims.db").string(), rows, 4, 16);
+    {
+        DataMag::CADODatabase admin;
+        admin.open(DataMag::buildConnectionString(server, ""));
+        admin.execute("DROP SCHEMA IF EXISTS claimbench CASCADE");
+        admin.execute("CREATE SCHEMA claimbench");
+    }
+    const std::string uri = std::string(server) +
+                            (std::strchr(server, '?') != nullptr ? "&" : "?") +
+                            "options=-csearch_path%3Dclaimbench";
+    claimAcrossPrograms("PostgreSQL", uri, rows, 4, 16);
+    std::filesystem::remove_all(dir);
+}
+
 struct ChildRun {
     double seconds = 0;
     long peakKiB = 0;
@@ -200,6 +271,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "claims") {
         benchClaims(argc > 2 ? std::atoi(argv[2]) : 4000);
+    } else if (mode == "claims-engines") {
+        benchClaimEngines(argc > 2 ? std::atoi(argv[2]) : 20000);
     } else if (mode == "dispatch") {
         benchDispatch(argv[0], argc > 2 ? std::atoi(argv[2]) : 1000000);
     } else if (mode == "dispatch-fill" && argc > 3) {
@@ -207,7 +280,9 @@ int main(int argc, char** argv) {
     } else if (mode == "dispatch-child" && argc > 2) {
         return dispatchChild(argv[2]);
     } else {
-        std::fprintf(stderr, "usage: queue_bench claims [rows] | dispatch [count]\n");
+        std::fprintf(
+            stderr,
+            "usage: queue_bench claims [rows] | claims-engines [rows] | dispatch [count]\n");
         return 2;
     }
     return 0;

@@ -9,17 +9,26 @@
 namespace DataMag {
 
 // Runs insert(row) for every row inside one transaction. When a row fails,
-// the rows before it stay: they are committed and the error goes on.
+// the rows before it stay: they are committed and the error goes on. A
+// server ends a transaction at its first error, so there the rows before the
+// failure are written again in a transaction of their own.
 template <typename Record, typename Insert>
 void insertInOneTransaction(CADODatabase& db, const std::vector<Record>& rows, Insert insert) {
     if (rows.empty())
         return;
     db.beginTransaction();
+    std::size_t done = 0;
     try {
-        for (const Record& row : rows)
-            insert(row);
+        for (; done < rows.size(); ++done)
+            insert(rows[done]);
     } catch (...) {
         try {
+            if (db.isServer()) {
+                db.rollbackTransaction();
+                db.beginTransaction();
+                for (std::size_t i = 0; i < done; ++i)
+                    insert(rows[i]);
+            }
             db.commitTransaction();
         } catch (const CADOException& e) {
             // The engine may already have rolled back (disk full, I/O error).

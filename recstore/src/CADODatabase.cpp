@@ -3,10 +3,13 @@
 #include "ConnectionString.h"
 #include "ErrorText.h"
 #include "PageCache.h"
+#include "PgConnection.h"
 #include "SqlStatement.h"
 #include "SqliteError.h"
 #include "corekit/Log.h"
 #include "recstore/CADOException.h"
+#include "recstore/CADORecordset.h"
+#include "recstore/SqlDialect.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +64,10 @@ bool CADODatabase::open(const std::string& connectionString, const std::string& 
         const std::string path = ConnectionString::parse(connectionString_).value("Data Source");
         if (path.empty())
             throw SqliteError(SQLITE_CANTOPEN, "the connection text names no data source");
+        if (SqlDialect::isServerName(path)) {
+            pg_ = PgConnection::connect(path);
+            return true;
+        }
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -117,7 +124,44 @@ int CADODatabase::onBusy(void* context, int attempt) {
 }
 
 bool CADODatabase::isOpen() const {
+    return db_ != nullptr || pg_ != nullptr;
+}
+
+bool CADODatabase::inTransaction() const {
+    if (pg_)
+        return pg_->inTransaction();
+    return db_ != nullptr && sqlite3_get_autocommit(db_.get()) == 0;
+}
+
+bool CADODatabase::isHealthy() const {
+    if (pg_)
+        return pg_->healthy();
     return db_ != nullptr;
+}
+
+bool CADODatabase::hasColumn(const std::string& table, const std::string& column) {
+    CADORecordset rs(*this);
+    if (pg_) {
+        rs.open("SELECT 1 AS Found FROM information_schema.columns WHERE table_schema = "
+                "current_schema() AND table_name = ? AND column_name = ?",
+                {table, column});
+        return rs.recordCount() > 0;
+    }
+    rs.open("SELECT 1 AS Found FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE",
+            {table, column});
+    return rs.recordCount() > 0;
+}
+
+int CADODatabase::runOnServer(const std::string& text, const SqlParams& params,
+                              std::vector<std::string>* columns,
+                              std::vector<std::vector<SqlValue>>* rows) {
+    auto it = translated_.find(text);
+    if (it == translated_.end()) {
+        if (translated_.size() >= kStatementCacheSize)
+            translated_.clear();
+        it = translated_.emplace(text, SqlDialect::toPostgres(text)).first;
+    }
+    return pg_->run(it->second, params, columns, rows);
 }
 
 PageCache& CADODatabase::pageCache() {
@@ -128,8 +172,10 @@ PageCache& CADODatabase::pageCache() {
 
 void CADODatabase::close() {
     statements_.clear();
+    translated_.clear();
     pageCache_.reset();
     db_.reset();
+    pg_.reset();
 }
 
 SqlStatement& CADODatabase::statement(const std::string& text) {
@@ -143,6 +189,14 @@ SqlStatement& CADODatabase::statement(const std::string& text) {
 
 bool CADODatabase::execute(const std::string& text, const SqlParams& params) {
     recordsAffected_ = 0;
+    if (pg_) {
+        try {
+            recordsAffected_ = runOnServer(text, params);
+        } catch (const SqliteError& e) {
+            raise(e.code(), e.what());
+        }
+        return true;
+    }
     SqlStatement* stmt = nullptr;
     try {
         stmt = &statement(text);
@@ -174,9 +228,10 @@ bool CADODatabase::rollbackTransaction() {
 void CADODatabase::raise(std::uint32_t code, const std::string& description) {
     lastErrorCode_ = code;
     errorDescription_ = description;
-    lastError_ =
-        "Connection String = " + ConnectionString::parse(connectionString_).withoutPassword() +
-        "\n" + ErrorText::format("CADODataBase Error", code, description);
+    ConnectionString shown = ConnectionString::parse(connectionString_);
+    shown.set("Data Source", SqlDialect::maskPassword(shown.value("Data Source")));
+    lastError_ = "Connection String = " + shown.withoutPassword() + "\n" +
+                 ErrorText::format("CADODataBase Error", code, description);
     throw CADOException(code, description);
 }
 

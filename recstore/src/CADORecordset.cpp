@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <sqlite3.h>
 
 namespace DataMag {
@@ -69,6 +70,11 @@ bool CADORecordset::open(const std::string& query, const SqlParams& params) {
     try {
         if (!database_.isOpen())
             throw SqliteError(kInvalidPointerCode, "the connection is not open");
+        if (database_.isServer()) {
+            database_.runOnServer(text, params, &columns_, &rows_);
+            open_ = !columns_.empty();
+            return open_;
+        }
         stmt = &database_.statement(text);
         stmt->bind(params);
         const int count = stmt->columnCount();
@@ -129,10 +135,8 @@ const SqlValue& CADORecordset::field(const std::string& column) const {
 }
 
 bool CADORecordset::hasColumn(const std::string& column) const {
-    for (const std::string& name : columns_)
-        if (sameName(name, column))
-            return true;
-    return false;
+    return std::any_of(columns_.begin(), columns_.end(),
+                       [&](const std::string& name) { return sameName(name, column); });
 }
 
 bool CADORecordset::isNull(const std::string& column) const {
@@ -160,7 +164,13 @@ bool CADORecordset::getText(const std::string& column, std::string& value,
     if (std::holds_alternative<std::monostate>(v)) {
         value.clear();
     } else if (const auto* s = std::get_if<std::string>(&v)) {
-        value = *s;
+        // A date kept as text (a server's date columns are text) takes the
+        // format asked for, as a date column does.
+        std::optional<Common::DateTime> date;
+        if (!dateFormat.empty() && (date = Common::DateTime::fromString(*s)))
+            value = formatDate(*date, dateFormat);
+        else
+            value = *s;
     } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
         value = std::to_string(*n);
     } else if (const auto* d = std::get_if<double>(&v)) {

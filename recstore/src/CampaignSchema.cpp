@@ -28,6 +28,11 @@ constexpr const char* kCampaignSchema[] = {
 
 } // namespace
 
+void ensureCampaignSchema(CADODatabase& db) {
+    for (const char* statement : kCampaignSchema)
+        db.execute(statement);
+}
+
 void ensureCampaignSchema(const std::string& databasePath) {
     CADODatabase db;
     db.open(buildConnectionString(databasePath, ""));

@@ -91,6 +91,9 @@ int ComportDataSerialize::parseData(CADORecordset& rs, ComPortData& row) {
     rs.getText("MobileNo", row.MobileNo);
     rs.getLong("Speed", row.Speed);
     rs.getText("Band", row.Band);
+    // A database made before ports had hosts has no such column.
+    if (rs.hasColumn("Host"))
+        rs.getText("Host", row.Host);
     return 1;
 }
 

@@ -52,6 +52,18 @@ public:
 
     std::shared_ptr<CADODatabase> borrow(const std::string& connectionString) {
         auto it = entries_.find(connectionString);
+        if (it != entries_.end() && it->second.db->isServer()) {
+            // A server connection is reopened when the server went away, so
+            // the stores carry on once it is back.
+            if (it->second.db->isHealthy())
+                return it->second.db;
+            Common::logMessage("database: the connection to the server was lost; reconnecting",
+                               Common::LogLevelWarning);
+            if (it->second.db.use_count() == 1)
+                it->second.db->close();
+            entries_.erase(it);
+            it = entries_.end();
+        }
         if (it != entries_.end()) {
             FileIdentity now;
             if (it->second.db->isOpen() && identify(it->second.path, now) &&
@@ -67,7 +79,7 @@ public:
         entry.path = ConnectionString::parse(connectionString).value("Data Source");
         entry.db = std::make_shared<CADODatabase>();
         entry.db->open(connectionString);
-        if (!identify(entry.path, entry.identity))
+        if (entry.db->isServer() || !identify(entry.path, entry.identity))
             entry.identity = {};
         return entries_.emplace(connectionString, std::move(entry)).first->second.db;
     }
@@ -103,7 +115,7 @@ std::shared_ptr<CADODatabase> ConnectionPool::borrow(const std::string& connecti
 }
 
 bool ConnectionPool::inTransaction(const CADODatabase& db) {
-    return db.handle() != nullptr && sqlite3_get_autocommit(db.handle()) == 0;
+    return db.inTransaction();
 }
 
 void ConnectionPool::giveBack(const std::shared_ptr<CADODatabase>& db, bool inTransactionAtBorrow) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -145,6 +146,17 @@ void buildSchema(const std::string& path) {
 }
 
 } // namespace
+
+std::vector<std::string> DatabaseFile::firstVersionStatements() {
+    return {std::begin(kSchema), std::end(kSchema)};
+}
+
+std::vector<std::pair<std::string, std::string>> DatabaseFile::initialSettings() {
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (const Setting& setting : kInitialSettings)
+        settings.emplace_back(setting.name, setting.value);
+    return settings;
+}
 
 bool DatabaseFile::exists(const std::string& path) {
     struct stat st {};

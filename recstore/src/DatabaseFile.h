@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace DataMag {
 
@@ -15,6 +17,10 @@ public:
     // into place, so path is either absent or complete, never half-built, and
     // an existing file is never replaced.
     static void create(const std::string& path);
+    // The tables of the first schema version and the settings a new database
+    // starts with (carrier prefixes), for building one on a server.
+    static std::vector<std::string> firstVersionStatements();
+    static std::vector<std::pair<std::string, std::string>> initialSettings();
 };
 
 } // namespace DataMag

@@ -1,3 +1,4 @@
+#include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
 #include "recstore/DeliveryStore.h"
 
@@ -63,6 +64,15 @@ constexpr const char* kStatements[] = {
 };
 
 } // namespace
+
+void ensureDeliverySchema(CADODatabase& db) {
+    for (const Column& column : kColumns)
+        if (!db.hasColumn(column.table, column.name))
+            db.execute(std::string("ALTER TABLE ") + column.table + " ADD COLUMN " + column.name +
+                       " " + column.type);
+    for (const char* statement : kStatements)
+        db.execute(statement);
+}
 
 void ensureDeliverySchema(const std::string& databasePath) {
     sqlite3* raw = nullptr;

@@ -3,6 +3,7 @@
 #include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
 #include "recstore/DataSerialize.h"
+#include "recstore/SqlDialect.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +38,8 @@ void ensureIncomingSchema(const std::string& databasePath) {
 }
 
 void ensureWritablePlace(const std::string& databasePath) {
+    if (SqlDialect::isServerName(databasePath))
+        return; // the server keeps the data; there is no folder to write
     struct stat link {};
     if (::lstat(databasePath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         link.st_uid != ::geteuid())

@@ -15,6 +15,12 @@ namespace {
 constexpr std::size_t kRememberedPages = 64;
 
 PageCache::Version currentVersion(CADODatabase& db) {
+    // Other hosts change a server's rows without a counter this connection
+    // could read cheaply: no remembered bound is trusted there.
+    if (db.isServer()) {
+        static thread_local long long serverReads = 0;
+        return {-2, ++serverReads};
+    }
     CADORecordset rs(db);
     int dataVersion = 0;
     if (rs.open("PRAGMA data_version") && rs.recordCount() > 0) {
@@ -24,18 +30,34 @@ PageCache::Version currentVersion(CADODatabase& db) {
     return {dataVersion, static_cast<long long>(sqlite3_total_changes(db.handle()))};
 }
 
+// Built by appending: "x" + text trips a false -Wrestrict of g++ 12 in
+// release builds.
 std::string paramText(const SqlValue& value) {
-    if (const auto* n = std::get_if<std::int64_t>(&value))
-        return "i" + std::to_string(*n);
-    if (const auto* d = std::get_if<double>(&value))
-        return "d" + std::to_string(*d);
-    if (const auto* s = std::get_if<std::string>(&value))
-        return "s" + std::to_string(s->size()) + ":" + *s;
-    if (const auto* t = std::get_if<Common::DateTime>(&value))
-        return "t" + std::to_string(t->year()) + "-" + std::to_string(t->month()) + "-" +
-               std::to_string(t->day()) + " " + std::to_string(t->hour()) + ":" +
-               std::to_string(t->minute()) + ":" + std::to_string(t->second());
-    return "n";
+    std::string text;
+    if (const auto* n = std::get_if<std::int64_t>(&value)) {
+        text += 'i';
+        text += std::to_string(*n);
+    } else if (const auto* d = std::get_if<double>(&value)) {
+        text += 'd';
+        text += std::to_string(*d);
+    } else if (const auto* s = std::get_if<std::string>(&value)) {
+        text += 's';
+        text += std::to_string(s->size());
+        text += ':';
+        text += *s;
+    } else if (const auto* t = std::get_if<Common::DateTime>(&value)) {
+        text += 't';
+        const int parts[] = {t->year(), t->month(), t->day(), t->hour(), t->minute(), t->second()};
+        const char separators[] = "-- ::";
+        for (std::size_t i = 0; i < 6; ++i) {
+            text += std::to_string(parts[i]);
+            if (i < 5)
+                text += separators[i];
+        }
+    } else {
+        text += 'n';
+    }
+    return text;
 }
 
 std::string cacheKey(const std::string& table, const std::string& condition,

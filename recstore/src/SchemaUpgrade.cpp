@@ -107,6 +107,15 @@ int versionOf(const std::string& path, Versions v) {
 
 } // namespace
 
+std::vector<std::string> SchemaUpgrade::statementsAfter(int from) {
+    std::vector<std::string> statements;
+    for (const Step& step : steps()) {
+        if (step.version > from)
+            statements.insert(statements.end(), step.statements.begin(), step.statements.end());
+    }
+    return statements;
+}
+
 void SchemaUpgrade::applySteps(sqlite3* db, int from) {
     for (const Step& step : steps()) {
         if (step.version <= from)

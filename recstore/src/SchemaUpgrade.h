@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -17,6 +18,9 @@ public:
     // Runs the steps after version `from` up to the current one and stamps the
     // file; the caller holds the write transaction.
     static void applySteps(sqlite3* db, int from);
+    // The statements of the steps after version `from`, in order (in SQLite's
+    // dialect; a server runs them through its dialect).
+    static std::vector<std::string> statementsAfter(int from);
     // Brings an existing file of ours (already verified to hold our tables) to
     // the current version in one transaction, logging the versions. A file at
     // the current version is not written. A newer or foreign file throws

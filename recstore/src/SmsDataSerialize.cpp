@@ -6,6 +6,9 @@
 #include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
+#include "recstore/SqlDialect.h"
+
+#include <optional>
 
 namespace DataMag {
 
@@ -31,7 +34,9 @@ const std::string kClaim =
 
 // One statement claims: the sub-select finds the candidate, the outer guard
 // "DataType = 0" makes a row changed meanwhile (claimed elsewhere, stopped,
-// deleted) no match, and RETURNING hands back the row as claimed.
+// deleted) no match, and RETURNING hands back the row as claimed. On a
+// server the sub-select locks its row and skips rows other claimers hold, so
+// claimers on many hosts neither wait for each other nor take a row twice.
 const std::string kClaimNext =
     "UPDATE SmsQueueData SET DataType = 3, ClaimPort = ?, ClaimTime = ?, ClaimOwner = ? "
     "WHERE ID = (SELECT ID FROM SmsQueueData WHERE DataType = 0 "
@@ -40,8 +45,8 @@ const std::string kClaimNext =
     // one not by the port that failed it while another port can send.
     "AND (RetryAt IS NULL OR (RetryAt <= ? AND (IFNULL(ComPort, 0) <> 0 OR ? = 0 OR "
     "RetryPort IS NULL OR RetryPort <> ?))) "
-    "ORDER BY Priority DESC, ID LIMIT 1) "
-    "AND DataType = 0 RETURNING *";
+    "ORDER BY Priority DESC, ID LIMIT 1" +
+    std::string(SqlDialect::kSkipLockedHint) + ") AND DataType = 0 RETURNING *";
 
 SqlValue textOrNull(const std::string& text) {
     if (text.empty())
@@ -135,8 +140,11 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
     if (!connected())
         return 0;
     // The write lock is taken first, so the statement never meets a stale
-    // snapshot; the busy time-out queues concurrent claimers.
-    WriteTransaction transaction(db());
+    // snapshot; the busy time-out queues concurrent claimers. A server runs
+    // the one statement atomically with row locks: no transaction around it.
+    std::optional<WriteTransaction> transaction;
+    if (!db().isServer())
+        transaction.emplace(db());
     CADORecordset rs(db());
     const SqlParams params{
         std::int64_t{port}, DateTime::now(), owner,
@@ -148,7 +156,8 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
         parseData(rs, row);
     }
     rs.close();
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
     return claimed ? 1 : 0;
 }
 

@@ -52,7 +52,7 @@ protected:
             (std::filesystem::temp_directory_path() / "ostrel-engine-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        path_ = (dir_ / "OstrelData.db").string();
+        path_ = databaseName();
         DataMag::ensureDatabase(path_);
         env_ = std::make_unique<GlobalEvn>();
         env_->configure("", path_);
@@ -206,6 +206,10 @@ protected:
         all << in.rdbuf();
         return all.str();
     }
+
+    // The database of the test, created in SetUp: a file in dir() unless a
+    // fixture names another (a server URI).
+    virtual std::string databaseName() { return (dir_ / "OstrelData.db").string(); }
 
     const std::filesystem::path& dir() const { return dir_; }
     const std::string& databasePath() const { return path_; }

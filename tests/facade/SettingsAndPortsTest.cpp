@@ -35,14 +35,14 @@ protected:
 };
 
 TEST_F(PortsTest, SavingADetectedPortAgainChangesOnlyItsBand) {
-    const DataMag::ComPortData detected{3, 0, 0, "", "", 100, "9600", -1};
+    const DataMag::ComPortData detected{3, 0, 0, "", "", 100, "9600", -1, ""};
     EXPECT_EQ(ports_->saveComport(detected), 1);
     ports_->updateComport(3, 360, "13912345678", "user7", "9600");
     ports_->addSucessCount(3);
     ports_->addSucessCount(3);
     ports_->addFailCount(3);
 
-    const DataMag::ComPortData again{3, 0, 0, "other", "000", 50, "115200", -1};
+    const DataMag::ComPortData again{3, 0, 0, "other", "000", 50, "115200", -1, ""};
     EXPECT_EQ(ports_->saveComport(again), 1);
     const DataMag::ComPortData row = stored(3);
     EXPECT_EQ(row.Band, "115200");
@@ -52,7 +52,7 @@ TEST_F(PortsTest, SavingADetectedPortAgainChangesOnlyItsBand) {
     EXPECT_EQ(row.SuccessCount, 2);
     EXPECT_EQ(row.FailCount, 1);
 
-    const DataMag::ComPortData fresh{5, 4, 2, "u", "m", 200, "57600", -1};
+    const DataMag::ComPortData fresh{5, 4, 2, "u", "m", 200, "57600", -1, ""};
     EXPECT_EQ(ports_->saveComport(fresh), 1);
     const DataMag::ComPortData inserted = stored(5);
     EXPECT_EQ(inserted.Speed, 200);
@@ -65,7 +65,7 @@ TEST_F(PortsTest, SavingADetectedPortAgainChangesOnlyItsBand) {
 
 TEST_F(PortsTest, CountersClearPerPortAndRemoveDeletesTheRow) {
     for (int port : {1, 2}) {
-        ports_->saveComport(DataMag::ComPortData{port, 0, 0, "", "", 100, "9600", -1});
+        ports_->saveComport(DataMag::ComPortData{port, 0, 0, "", "", 100, "9600", -1, ""});
         ports_->addSucessCount(port);
         ports_->addFailCount(port);
     }

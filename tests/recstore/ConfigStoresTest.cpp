@@ -22,7 +22,7 @@ ComPortData port(int index) {
     return row;
 }
 
-class ConfigStores : public TempDatabase {
+class ConfigStores : public RecstoreTest::EngineDatabase {
 protected:
     StorePtr<ComportDataSerialize> ports = open<ComportDataSerialize>(StoreComPort);
     StorePtr<SystemSettingSerialize> settings = open<SystemSettingSerialize>(StoreSystemSetting);
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(ConfigStores, EmptyPortTableListsNothing) {
+TEST_P(ConfigStores, EmptyPortTableListsNothing) {
     std::vector<ComPortData> all;
     EXPECT_EQ(0, ports->getAllComport(all));
     EXPECT_TRUE(all.empty());
@@ -52,7 +52,7 @@ TEST_F(ConfigStores, EmptyPortTableListsNothing) {
     EXPECT_EQ(-1, row.Index);
 }
 
-TEST_F(ConfigStores, PortRowIsAddedReadUpdatedAndRemovedByIndex) {
+TEST_P(ConfigStores, PortRowIsAddedReadUpdatedAndRemovedByIndex) {
     ASSERT_EQ(1, ports->addComport(port(3)));
     ASSERT_EQ(1, ports->addComport(port(5)));
 
@@ -88,7 +88,16 @@ TEST_F(ConfigStores, PortRowIsAddedReadUpdatedAndRemovedByIndex) {
     EXPECT_EQ(5, all[0].Index);
 }
 
-TEST_F(ConfigStores, CountersAddAndClearOnTheirPortOnly) {
+// The host that drives a port reads back; a new port belongs to none.
+TEST_P(ConfigStores, PortsReadTheHostThatDrivesThem) {
+    ports->addComport(port(3));
+    ports->addComport(port(5));
+    exec("UPDATE ComPort SET Host = 'rack-b' WHERE \"Index\" = 5");
+    EXPECT_EQ("", get(3).Host);
+    EXPECT_EQ("rack-b", get(5).Host);
+}
+
+TEST_P(ConfigStores, CountersAddAndClearOnTheirPortOnly) {
     ports->addComport(port(3));
     ports->addComport(port(5));
     ports->addSucessCount(1, 3);
@@ -111,7 +120,7 @@ TEST_F(ConfigStores, CountersAddAndClearOnTheirPortOnly) {
     EXPECT_EQ(2u, all.size());
 }
 
-TEST_F(ConfigStores, SetInsertsThenUpdatesOneRow) {
+TEST_P(ConfigStores, SetInsertsThenUpdatesOneRow) {
     EXPECT_EQ("", settings->getItemValue("Comport3MsgID"));
     EXPECT_EQ(1, settings->setItemValue("Comport3MsgID", "5"));
     EXPECT_EQ("5", settings->getItemValue("Comport3MsgID"));
@@ -120,12 +129,14 @@ TEST_F(ConfigStores, SetInsertsThenUpdatesOneRow) {
     EXPECT_EQ(1, settingRows("Comport3MsgID"));
 }
 
-TEST_F(ConfigStores, AddRefusesAnExistingName) {
+TEST_P(ConfigStores, AddRefusesAnExistingName) {
     EXPECT_EQ(1, settings->addItemValue("TestComportRange", "80"));
     EXPECT_EQ(-1, settings->addItemValue("TestComportRange", "90"));
     EXPECT_EQ("80", settings->getItemValue("TestComportRange"));
     EXPECT_EQ(1, settingRows("TestComportRange"));
     EXPECT_EQ("", settings->getItemValue("testcomportrange")) << "names match exactly";
 }
+
+ON_EACH_ENGINE(ConfigStores);
 
 } // namespace

@@ -24,7 +24,7 @@ std::vector<int> descending(int from, int to) {
     return out;
 }
 
-class MessageStores : public TempDatabase {
+class MessageStores : public RecstoreTest::EngineDatabase {
 protected:
     StorePtr<ReplyMsgDataSerialize> replies = open<ReplyMsgDataSerialize>(StoreReplyMessage);
     StorePtr<SmsStatusSerialize> reports = open<SmsStatusSerialize>(StoreSmsStatus);
@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(MessageStores, ReplyPagesWalkFromNewestToOldest) {
+TEST_P(MessageStores, ReplyPagesWalkFromNewestToOldest) {
     ReplyMessage reply;
     reply.Mobile = "13800000000";
     for (int i = 0; i < 250; ++i)
@@ -66,7 +66,7 @@ TEST_F(MessageStores, ReplyPagesWalkFromNewestToOldest) {
     EXPECT_EQ(250, replies->getReplyMessageDataCount(""));
 }
 
-TEST_F(MessageStores, ReportAndNumberPagesReadTheirOwnTables) {
+TEST_P(MessageStores, ReportAndNumberPagesReadTheirOwnTables) {
     SmsStatus report;
     for (int i = 0; i < 7; ++i)
         ASSERT_EQ(1, reports->addSmsStatusData(report));
@@ -79,7 +79,7 @@ TEST_F(MessageStores, ReportAndNumberPagesReadTheirOwnTables) {
     EXPECT_EQ(400, numbers->getPrestoreDataCount());
 }
 
-TEST_F(MessageStores, EmptyTablesGiveEmptyPagesAndZeroCounts) {
+TEST_P(MessageStores, EmptyTablesGiveEmptyPagesAndZeroCounts) {
     for (int index : {-1, 0, 1, 5}) {
         EXPECT_TRUE(replyPage(100, index).empty());
         EXPECT_TRUE(reportPage(100, index).empty());
@@ -90,7 +90,7 @@ TEST_F(MessageStores, EmptyTablesGiveEmptyPagesAndZeroCounts) {
     EXPECT_EQ(0, numbers->getPrestoreDataCount());
 }
 
-TEST_F(MessageStores, InsertedRowsReadBackWithTheirTimes) {
+TEST_P(MessageStores, InsertedRowsReadBackWithTheirTimes) {
     ReplyMessage reply;
     reply.Mobile = "13811112222";
     reply.Message = "ok";
@@ -122,7 +122,7 @@ TEST_F(MessageStores, InsertedRowsReadBackWithTheirTimes) {
     EXPECT_TRUE(gotReports[0].ReceiveTime.isNull());
 }
 
-TEST_F(MessageStores, DeletesRemoveJustTheRowsOfTheCondition) {
+TEST_P(MessageStores, DeletesRemoveJustTheRowsOfTheCondition) {
     ReplyMessage reply;
     SmsStatus report;
     for (int i = 0; i < 5; ++i) {
@@ -143,7 +143,7 @@ TEST_F(MessageStores, DeletesRemoveJustTheRowsOfTheCondition) {
     EXPECT_EQ(0, numbers->getPrestoreDataCount());
 }
 
-TEST_F(MessageStores, AllNumbersOfAConditionAndDuplicatesListedTwice) {
+TEST_P(MessageStores, AllNumbersOfAConditionAndDuplicatesListedTwice) {
     PrestoreData number;
     number.Mobile = "13812345678";
     numbers->addPrestoreData(number);
@@ -161,12 +161,15 @@ TEST_F(MessageStores, AllNumbersOfAConditionAndDuplicatesListedTwice) {
     EXPECT_EQ((std::vector<int>{1, 3}), ids(picked));
 }
 
-TEST_F(MessageStores, BatchKeepsTheRowsBeforeAFailure) {
+TEST_P(MessageStores, BatchKeepsTheRowsBeforeAFailure) {
     EXPECT_EQ(1, numbers->addPrestoreDatas({}));
     EXPECT_EQ(0, numbers->getPrestoreDataCount());
 
-    exec("CREATE TRIGGER reject BEFORE INSERT ON PreStoreData WHEN NEW.Mobile = 'bad' "
-         "BEGIN SELECT RAISE(ABORT, 'rejected'); END");
+    if (GetParam() == RecstoreTest::Engine::Postgres)
+        exec("ALTER TABLE PreStoreData ADD CONSTRAINT reject CHECK (Mobile <> 'bad')");
+    else
+        exec("CREATE TRIGGER reject BEFORE INSERT ON PreStoreData WHEN NEW.Mobile = 'bad' "
+             "BEGIN SELECT RAISE(ABORT, 'rejected'); END");
     std::vector<PrestoreData> batch(4);
     batch[0].Mobile = "1";
     batch[1].Mobile = "2";
@@ -181,5 +184,7 @@ TEST_F(MessageStores, BatchKeepsTheRowsBeforeAFailure) {
     auto other = open<PrestoreDataSerialize>(StorePrestore);
     EXPECT_EQ(3, other->getPrestoreDataCount());
 }
+
+ON_EACH_ENGINE(MessageStores);
 
 } // namespace

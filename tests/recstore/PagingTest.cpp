@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kPageSize = 7;
 
-class PagingTest : public TempDatabase {
+class PagingTest : public RecstoreTest::EngineDatabase {
 protected:
     void SetUp() override {
         // 200 replies, every fifth removed again, so the IDs have gaps; every
@@ -65,7 +65,7 @@ protected:
     StorePtr<ReplyMsgDataSerialize> store_;
 };
 
-TEST_F(PagingTest, EveryRouteToAPageGivesItsRows) {
+TEST_P(PagingTest, EveryRouteToAPageGivesItsRows) {
     for (const std::string condition : {"", "BandMobile = '5678'"}) {
         SCOPED_TRACE(condition);
         const int count = pages(condition);
@@ -89,7 +89,7 @@ TEST_F(PagingTest, EveryRouteToAPageGivesItsRows) {
     }
 }
 
-TEST_F(PagingTest, PagesFollowRowsAddedOrRemovedMeanwhile) {
+TEST_P(PagingTest, PagesFollowRowsAddedOrRemovedMeanwhile) {
     const int middle = pages("") / 2;
     ASSERT_EQ(page("", middle), expected("", middle));
     const int countBefore = store_->getReplyMessageDataCount("");
@@ -113,5 +113,7 @@ TEST_F(PagingTest, PagesFollowRowsAddedOrRemovedMeanwhile) {
     ASSERT_EQ(1, store_->addReplyMessageData(row));
     EXPECT_EQ(store_->getReplyMessageDataCount(""), countBefore);
 }
+
+ON_EACH_ENGINE(PagingTest);
 
 } // namespace

@@ -27,7 +27,7 @@ std::vector<int> ids(const std::vector<SmsInfoData>& rows) {
     return out;
 }
 
-class QueueStore : public TempDatabase {
+class QueueStore : public RecstoreTest::EngineDatabase {
 protected:
     StorePtr<SmsDataSerialize> store = open<SmsDataSerialize>(StoreSmsQueue);
 
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(QueueStore, PagesOfOneStateComeNewestFirstWithoutGapsOrOverlap) {
+TEST_P(QueueStore, PagesOfOneStateComeNewestFirstWithoutGapsOrOverlap) {
     // 400 waiting rows with 100 stopped rows between them: every fifth row.
     std::vector<SmsInfoData> batch;
     std::vector<int> waiting;
@@ -76,7 +76,7 @@ TEST_F(QueueStore, PagesOfOneStateComeNewestFirstWithoutGapsOrOverlap) {
     EXPECT_EQ(100, store->getSmsDataCount("DataType=1"));
 }
 
-TEST_F(QueueStore, PagingKeepsAnOrConditionTogether) {
+TEST_P(QueueStore, PagingKeepsAnOrConditionTogether) {
     std::vector<SmsInfoData> batch;
     for (int i = 1; i <= 30; ++i)
         batch.push_back(message(0, i % 3)); // states 1, 2, 0, 1, 2, 0, ...
@@ -90,14 +90,14 @@ TEST_F(QueueStore, PagingKeepsAnOrConditionTogether) {
     EXPECT_EQ(1, second.back().ID);
 }
 
-TEST_F(QueueStore, ConditionWithoutRowsGivesEmptyPages) {
+TEST_P(QueueStore, ConditionWithoutRowsGivesEmptyPages) {
     ASSERT_EQ(1, store->addSmsData(message(0, SmsWaiting)));
     for (int index : {-1, 0, 1, 2})
         EXPECT_TRUE(page("DataType=2", 180, index).empty()) << index;
     EXPECT_EQ(0, store->getSmsDataCount("DataType=2"));
 }
 
-TEST_F(QueueStore, ClaimTakesOldestWaitingRowOfThePortOrOfNoPort) {
+TEST_P(QueueStore, ClaimTakesOldestWaitingRowOfThePortOrOfNoPort) {
     store->addSmsData(message(4, SmsWaiting)); // 1: other port
     store->addSmsData(message(5, SmsStopped)); // 2
     store->addSmsData(message(5, SmsFailed));  // 3
@@ -119,7 +119,7 @@ TEST_F(QueueStore, ClaimTakesOldestWaitingRowOfThePortOrOfNoPort) {
     EXPECT_EQ(0, claim(5));
 }
 
-TEST_F(QueueStore, InsertWritesTheFieldsAndLeavesTimesToTheDatabase) {
+TEST_P(QueueStore, InsertWritesTheFieldsAndLeavesTimesToTheDatabase) {
     SmsInfoData row = message(7, SmsWaiting, "13912345678");
     row.SendCount = 2;
     row.ID = 999; // never written
@@ -143,7 +143,7 @@ TEST_F(QueueStore, InsertWritesTheFieldsAndLeavesTimesToTheDatabase) {
     EXPECT_LE(received, after);
 }
 
-TEST_F(QueueStore, StateChangeCountsAttemptAndStampsSendTimeOnlyWhenMarkedSent) {
+TEST_P(QueueStore, StateChangeCountsAttemptAndStampsSendTimeOnlyWhenMarkedSent) {
     SmsInfoData row = message(0, SmsWaiting);
     row.SendCount = 2;
     store->addSmsData(row);
@@ -168,9 +168,11 @@ TEST_F(QueueStore, StateChangeCountsAttemptAndStampsSendTimeOnlyWhenMarkedSent) 
     EXPECT_EQ(1, store->getSmsDataCount(""));
 }
 
-TEST_F(QueueStore, EmptyBatchInsertsNothing) {
+TEST_P(QueueStore, EmptyBatchInsertsNothing) {
     EXPECT_EQ(1, store->addSmsDatas({}));
     EXPECT_EQ(0, store->getSmsDataCount(""));
 }
+
+ON_EACH_ENGINE(QueueStore);
 
 } // namespace

@@ -30,11 +30,38 @@ struct StoreReleaser {
 };
 template <typename Store> using StorePtr = std::unique_ptr<Store, StoreReleaser>;
 
-// A fresh database built by ensureDatabase in a unique temp folder, and the
-// store factory, as start-up sets them up.
+// The two engines a store runs on.
+enum class Engine { Sqlite, Postgres };
+std::string engineName(const ::testing::TestParamInfo<Engine>& info);
+
+// The URI of the tests' PostgreSQL server: OSTREL_TEST_PG_URI, else the one
+// tools/pg-test-cluster wrote for ctest. Throws, failing the test, when
+// there is none.
+std::string testServerUri();
+
+// A schema of its own on the test server, dropped afterwards; uri() reaches
+// it (its search path is the schema), so each test starts with no tables.
+class ServerSchema {
+public:
+    ServerSchema();
+    ~ServerSchema();
+    ServerSchema(const ServerSchema&) = delete;
+    ServerSchema& operator=(const ServerSchema&) = delete;
+    const std::string& uri() const { return uri_; }
+    // The application name the connections of a schema's URI show the server.
+    static std::string applicationName(const std::string& uri);
+
+private:
+    std::string name_;
+    std::string uri_;
+};
+
+// A fresh database built by ensureDatabase (a file in a unique temp folder,
+// or a schema of its own on the test server), and the store factory, as
+// start-up sets them up.
 class TempDatabase : public ::testing::Test {
 protected:
-    TempDatabase();
+    explicit TempDatabase(Engine engine = Engine::Sqlite);
     // Closes this thread's pooled connections before the folder goes.
     ~TempDatabase() override;
 
@@ -55,8 +82,21 @@ protected:
 
 private:
     TempFolder folder_;
+    std::unique_ptr<ServerSchema> schema_;
     DataMag::DataManager manager_;
     std::string path_;
 };
+
+// A fixture whose tests run once on each engine (ON_EACH_ENGINE(Fixture)).
+class EngineDatabase : public TempDatabase, public ::testing::WithParamInterface<Engine> {
+protected:
+    EngineDatabase() : TempDatabase(GetParam()) {}
+};
+
+#define ON_EACH_ENGINE(fixture)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Engines, fixture,                                                                          \
+        ::testing::Values(RecstoreTest::Engine::Sqlite, RecstoreTest::Engine::Postgres),           \
+        RecstoreTest::engineName)
 
 } // namespace RecstoreTest

@@ -19,11 +19,14 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string,
 using SqlParams = std::vector<SqlValue>;
 
 class CADORecordset;
+class PgConnection;
 class SqlStatement;
 struct PageCache;
 
-// One open connection to the database file (SQLite underneath).
-// Connection text: "Data Source=<path>;Password=<password>;".
+// One open connection to the database: an SQLite file, or a PostgreSQL
+// server when the data source is a "postgresql://" URI. The statements are
+// written in SQLite's dialect either way (see SqlDialect).
+// Connection text: "Data Source=<path or URI>;Password=<password>;".
 // A connection is created, used and destroyed on one thread.
 class CADODatabase {
 public:
@@ -33,8 +36,9 @@ public:
     CADODatabase& operator=(const CADODatabase&) = delete;
 
     // Opens an existing file read-write (never creates one), with WAL,
-    // synchronous=FULL and a busy timeout (a wait over a second is logged);
-    // throws CADOException when the file cannot be opened.
+    // synchronous=FULL and a busy timeout (a wait over a second is logged),
+    // or connects to the server of a URI; throws CADOException when the file
+    // cannot be opened or the server not reached.
     bool open(const std::string& connectionString, const std::string& userId = {},
               const std::string& password = {});
     bool isOpen() const;
@@ -55,7 +59,17 @@ public:
     std::uint32_t getLastErrorCode() const { return lastErrorCode_; }
     void setConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
 
+    // The SQLite connection; null on a server connection.
     sqlite3* handle() const { return db_.get(); }
+    // True on a PostgreSQL connection.
+    bool isServer() const { return pg_ != nullptr; }
+    // True while a transaction is open on the connection.
+    bool inTransaction() const;
+    // False when the connection is closed or its server went away.
+    bool isHealthy() const;
+    // True when the table has the column (for idempotent schema steps on
+    // either engine).
+    bool hasColumn(const std::string& table, const std::string& column);
     // What the list pages learnt on this connection (page bounds, counts).
     PageCache& pageCache();
 
@@ -69,12 +83,19 @@ private:
     // A prepared statement for the text, kept for reuse (batches run one
     // statement many times). Throws SqliteError.
     SqlStatement& statement(const std::string& text);
+    // Runs text on the server connection, in PostgreSQL's dialect, filling
+    // columns and rows when given. Throws SqliteError.
+    int runOnServer(const std::string& text, const SqlParams& params,
+                    std::vector<std::string>* columns = nullptr,
+                    std::vector<std::vector<SqlValue>>* rows = nullptr);
     int busyTimeoutMs() const;
     static int onBusy(void* context, int attempt);
 
     std::unordered_map<std::string, std::unique_ptr<SqlStatement>> statements_;
     std::unique_ptr<PageCache> pageCache_;
     std::unique_ptr<sqlite3, Closer> db_;
+    std::unique_ptr<PgConnection> pg_;
+    std::unordered_map<std::string, std::string> translated_;
     std::string connectionString_;
     std::string lastError_;
     std::string errorDescription_;

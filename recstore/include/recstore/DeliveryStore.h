@@ -9,6 +9,8 @@
 
 namespace DataMag {
 
+class CADODatabase;
+
 // SmsQueueData.Delivery: NULL while a message has not been sent.
 enum DeliveryState : int {
     DeliveryPending = 0,   // sent, no final report yet
@@ -25,6 +27,8 @@ inline constexpr std::int64_t kDeliveryWindowSeconds = 72 * 3600;
 // Adds the sent-part table and the delivery columns to the database file if
 // they are not there yet. Safe to call on every open; throws CADOException.
 void ensureDeliverySchema(const std::string& databasePath);
+// The same on an open connection, inside the caller's transaction.
+void ensureDeliverySchema(CADODatabase& db);
 
 // One part of a message the modem accepted, with the reference it gave it.
 struct SentPart {

@@ -18,6 +18,8 @@ struct ComPortData {
     int Speed = 100;
     std::string Band = "9600";
     int ID = -1;
+    // The host that drives the port; empty on a database of one machine.
+    std::string Host;
 };
 
 // Queue states of SmsInfoData::DataType.
