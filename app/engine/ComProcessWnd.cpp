@@ -704,14 +704,24 @@ void ComProcessWnd::applyRunFlag() {
     if (!entry || !thread_)
         return;
     if (entry->runFlag.load() != 0) {
-        if (loopActive_)
+        if (loopActive_) {
+            // A start asked for while the loop still winds down after a stop
+            // (a submit's final answer, the unread notices) runs it again
+            // once it has ended, instead of being lost.
+            if (!running_)
+                restartRequested_ = true;
             return;
-        thread_->postPortState(2);
+        }
         loopActive_ = true;
-        runSendLoop();
+        do {
+            restartRequested_ = false;
+            thread_->postPortState(2);
+            runSendLoop();
+        } while (restartRequested_ && !MessageQueue::current().quitRequested());
         loopActive_ = false;
         thread_->postPortState(1);
     } else {
+        restartRequested_ = false;
         thread_->postPortState(1);
         running_ = false;
     }

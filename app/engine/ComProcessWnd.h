@@ -118,6 +118,7 @@ private:
     LinkTimings timings_;
     bool running_ = false;
     bool loopActive_ = false;
+    bool restartRequested_ = false; // a start arrived while the loop wound down
     SimListing simListing_;
     bool holdingAnswer_ = false; // a written PDU awaits its final answer
     std::string lastAnswer_;     // what the last wait received

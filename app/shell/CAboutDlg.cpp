@@ -21,6 +21,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
                                                                : std::string())),
         this);
     database->setObjectName(QStringLiteral("aboutDatabase"));
+    // A long path or address wraps rather than being cut.
+    database->setWordWrap(true);
     // The template's caption; the skinned title replaces it when shown.
     setWindowTitle(tr("关于"));
     setMinimumSize(380, 150);

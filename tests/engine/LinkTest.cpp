@@ -210,7 +210,9 @@ TEST_F(LinkTest, UnpluggedModemIsRetriedUntilStoppedWithoutFailingTheQueue) {
     EXPECT_NE(logText().find("is gone"), std::string::npos);
 }
 
-TEST_F(LinkTest, StartRequestWhileRunningOrWindingDownChangesNothing) {
+// A start while the loop runs changes nothing; one that comes while the loop
+// winds down after a stop is kept and runs the loop again once it has ended.
+TEST_F(LinkTest, StartRequestWhileWindingDownRunsTheLoopAgainOnceItEnds) {
     auto& modem = startPort();
     run(5); // the loop is running
     // The request is handled inside a wait; two more commands mean one wait went by.
@@ -222,12 +224,12 @@ TEST_F(LinkTest, StartRequestWhileRunningOrWindingDownChangesNothing) {
     ASSERT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s, listings + 1)); // now in a slow listing
     stop(5);
     ASSERT_TRUE(waitForStates(5, 2)); // stopped at once, still winding down
-    run(5);                           // handled while the cycle finishes: nothing happens
-    ASSERT_TRUE(waitForStates(5, 3)); // the loop has ended
-    stop(5);                          // handled by the idle link
-    ASSERT_TRUE(waitForStates(5, 4));
-    EXPECT_EQ(sink_.states(&entry(5)), (std::vector<long>{2, 1, 1, 1}));
-    EXPECT_EQ(countCommands(modem.commands(), "AT+CNMI"), 1);
+    run(5);                           // kept while the cycle finishes
+    ASSERT_TRUE(waitForStates(5, 3)); // the loop ended and started again
+    ASSERT_TRUE(modem.waitForCommand("AT+CNMI=2,2,0,1,1", 30s, 2)); // initialised anew
+    stop(5);
+    ASSERT_TRUE(waitForStates(5, 5));
+    EXPECT_EQ(sink_.states(&entry(5)), (std::vector<long>{2, 1, 2, 1, 1}));
 }
 
 TEST_F(LinkTest, StopDuringInitialisationIsNotLost) {
