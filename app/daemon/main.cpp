@@ -90,22 +90,22 @@ std::unique_ptr<Api::ApiServer> startApi(const std::string& listen, const Applic
 }
 
 void usage(std::FILE* out) {
-    std::fprintf(
-        out, "usage: ostrel-smsd [--db PATH|URI] [--host NAME] [--http ADDR:PORT]\n"
-             "Sends the queued messages through every configured port of the database\n"
-             "until SIGINT or SIGTERM.\n"
-             "\n"
-             "  --db PATH         the database (default: OstrelData.db in the working\n"
-             "                    directory)\n"
-             "  --db URI          a PostgreSQL database shared by several hosts, in libpq's\n"
-             "                    URI form postgresql://user@host/dbname (the password from\n"
-             "                    the URI, PGPASSFILE or ~/.pgpass)\n"
-             "  --host NAME       on a shared PostgreSQL database, run the ports whose\n"
-             "                    ComPort.Host is NAME (default: this machine's host name)\n"
-             "  --http ADDR:PORT  serve the HTTP API and the web console there (also the\n"
-             "                    setting HttpListen); ADDR defaults to 127.0.0.1\n"
-             "  -h, --help        print these options and exit\n"
-             "  --version         print the version and exit\n");
+    std::fprintf(out,
+                 "usage: ostrel-smsd [--db PATH|URI] [--host NAME] [--http ADDR:PORT]\n"
+                 "Sends the queued messages through every configured port of the database\n"
+                 "until SIGINT or SIGTERM.\n"
+                 "\n"
+                 "  --db PATH         the database (default: OstrelData.db in the working\n"
+                 "                    directory)\n"
+                 "  --db URI          a PostgreSQL database shared by several hosts, in libpq's\n"
+                 "                    URI form postgresql://user@host/dbname (the password from\n"
+                 "                    the URI, PGPASSFILE or ~/.pgpass)\n"
+                 "  --host NAME       on a shared PostgreSQL database, run the ports whose\n"
+                 "                    ComPort.Host is NAME (default: this machine's host name)\n"
+                 "  --http ADDR:PORT  serve the HTTP API and the web console there (also the\n"
+                 "                    setting HttpListen); ADDR defaults to 127.0.0.1\n"
+                 "  -h, --help        print these options and exit\n"
+                 "  --version         print the version and exit\n");
 }
 
 } // namespace
