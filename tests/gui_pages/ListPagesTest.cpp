@@ -281,6 +281,9 @@ private slots:
             prestore().addPrestoreDatas(
                 {numberAt(1), numberAt(2), numberAt(1), numberAt(3), numberAt(1)});
             ShownPage<PrestoreDataPage> page;
+            // Latin text goes out 7-bit: 160 characters in one message.
+            page->messageBox()->setPlainText(QString(160, QLatin1Char('a')));
+            QCOMPARE(page->lengthLabel()->text(), QString("160字，每条号码1条短信"));
             // 71 characters: two parts of 67.
             page->messageBox()->setPlainText(QString(71, QChar(0x4F60)));
             QCOMPARE(page->lengthLabel()->text(), QString("71字，每条号码2条短信"));
