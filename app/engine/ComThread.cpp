@@ -71,35 +71,36 @@ bool ComThread::postRunRequest() {
     return queue_.post(link_, std::move(run));
 }
 
+namespace {
+
+// A message built with its record in place: assigning a record to a message
+// after the fact makes g++ 12's optimiser warn about the variant's storage.
+EngineMessage recordMessage(int id, PortEntry* entry, MessageRecord record) {
+    return EngineMessage{id, 0, entry, std::string(), std::move(record)};
+}
+
+} // namespace
+
 void ComThread::notify(EngineMessage message) {
     if (notifyWindow_)
         notifyWindow_->postMessage(std::move(message));
 }
 
 void ComThread::postSendResult(const DataMag::SmsInfoData& record, bool sent) {
-    EngineMessage message;
-    message.id = sent ? WM_SMS_SENT : WM_SMS_FAILED;
-    message.entry = portEntry();
-    message.record = std::make_unique<DataMag::SmsInfoData>(record);
-    notify(std::move(message));
+    notify(recordMessage(sent ? WM_SMS_SENT : WM_SMS_FAILED, portEntry(),
+                         std::make_unique<DataMag::SmsInfoData>(record)));
 }
 
 void ComThread::postStatusReport(const DataMag::SmsStatus& status) {
     auto copy = std::make_unique<DataMag::SmsStatus>(status);
     copy->ID = -1;
-    EngineMessage message;
-    message.id = WM_STATUS_REPORT;
-    message.entry = portEntry(); // wParam stays 0; the entry only names the port
-    message.record = std::move(copy);
-    notify(std::move(message));
+    // wParam stays 0; the entry only names the port.
+    notify(recordMessage(WM_STATUS_REPORT, portEntry(), std::move(copy)));
 }
 
 void ComThread::postReply(const DataMag::ReplyMessage& reply) {
-    EngineMessage message;
-    message.id = WM_REPLY_RECEIVED;
-    message.entry = portEntry();
-    message.record = std::make_unique<DataMag::ReplyMessage>(reply);
-    notify(std::move(message));
+    notify(recordMessage(WM_REPLY_RECEIVED, portEntry(),
+                         std::make_unique<DataMag::ReplyMessage>(reply)));
 }
 
 void ComThread::postPortState(int state, std::string reason) {
@@ -112,19 +113,12 @@ void ComThread::postPortState(int state, std::string reason) {
 }
 
 void ComThread::postDeliveryChange(const DeliveryNotice& notice) {
-    EngineMessage message;
-    message.id = WM_DELIVERY_CHANGED;
-    message.entry = portEntry();
-    message.record = std::make_unique<DeliveryNotice>(notice);
-    notify(std::move(message));
+    notify(
+        recordMessage(WM_DELIVERY_CHANGED, portEntry(), std::make_unique<DeliveryNotice>(notice)));
 }
 
 void ComThread::postHealth(const HealthNotice& notice) {
-    EngineMessage message;
-    message.id = WM_MODEM_HEALTH;
-    message.entry = portEntry();
-    message.record = std::make_unique<HealthNotice>(notice);
-    notify(std::move(message));
+    notify(recordMessage(WM_MODEM_HEALTH, portEntry(), std::make_unique<HealthNotice>(notice)));
 }
 
 } // namespace Engine
