@@ -6,7 +6,7 @@ namespace Engine {
 
 namespace {
 
-constexpr MessageSpec kMessages[] = {
+constexpr MessageTraits kMessages[] = {
     {WM_PORT_RUN, "WM_PORT_RUN", PortRowAction::None},
     {WM_PORT_STATE, "WM_PORT_STATE", PortRowAction::Refresh},
     {WM_PORT_BOUND, "WM_PORT_BOUND", PortRowAction::Add},
@@ -20,17 +20,17 @@ constexpr MessageSpec kMessages[] = {
 
 } // namespace
 
-const MessageSpec* messageSpec(int id) {
-    for (const MessageSpec& spec : kMessages) {
-        if (spec.id == id)
-            return &spec;
+const MessageTraits* messageTraits(int id) {
+    for (const MessageTraits& traits : kMessages) {
+        if (traits.id == id)
+            return &traits;
     }
     return nullptr;
 }
 
 const char* messageName(int id) {
-    const MessageSpec* spec = messageSpec(id);
-    return spec ? spec->name : "WM_UNKNOWN";
+    const MessageTraits* traits = messageTraits(id);
+    return traits ? traits->name : "WM_UNKNOWN";
 }
 
 void followPortState(const EngineMessage& message) {

@@ -32,14 +32,14 @@ enum class PortRowAction { None, Add, Refresh };
 // One row per message: adding a message is one number above and one row in
 // the table of EngineMessage.cpp; the window, ostrel-smsd and the tests read
 // the table.
-struct MessageSpec {
+struct MessageTraits {
     MessageId id;
     const char* name;
     PortRowAction portRow;
 };
 
 // The row of id; nullptr for a number that is no engine message.
-const MessageSpec* messageSpec(int id);
+const MessageTraits* messageTraits(int id);
 // The message's name, "WM_UNKNOWN" for a number that is no engine message.
 const char* messageName(int id);
 

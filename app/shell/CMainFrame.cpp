@@ -388,14 +388,14 @@ bool CMainFrame::event(QEvent* event) {
 
 void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
     Engine::followPortState(message);
-    const Engine::MessageSpec* spec = Engine::messageSpec(message.id);
+    const Engine::MessageTraits* traits = Engine::messageTraits(message.id);
     if (message.id == Engine::WM_PORT_STATE && portRows_ && message.entry) {
         // The row shows the state with the link's reason for any trouble.
         portRows_->showPortState(message.entry, static_cast<int>(message.wParam), message.reason);
-    } else if (spec && portRows_ && message.entry) {
-        if (spec->portRow == Engine::PortRowAction::Add)
+    } else if (traits && portRows_ && message.entry) {
+        if (traits->portRow == Engine::PortRowAction::Add)
             portRows_->addPortRow(message.entry);
-        else if (spec->portRow == Engine::PortRowAction::Refresh)
+        else if (traits->portRow == Engine::PortRowAction::Refresh)
             portRows_->refreshPortRow(message.entry);
     }
     // Lists follow sends and failures, at most once a second.

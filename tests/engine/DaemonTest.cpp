@@ -170,7 +170,7 @@ using PowerCutTest = EngineFixture;
 // time, and never more messages are recorded sent than the modem accepted.
 TEST_F(PowerCutTest, AMessageRecordedSentStaysSentAfterAKill) {
 #ifndef OSTREL_SMSD_PATH
-    GTEST_SKIP() << "ostrel-smsd is not built";
+    FAIL() << "ostrel-smsd is not built";
 #else
     auto& modem = addSimulatedPort(1);
     constexpr int kRounds = 8;

@@ -455,10 +455,12 @@ void MainFrameTest::sendingWhileTheWindowClosesDoesNotBlock() {
 }
 
 void MainFrameTest::grabScreens() {
-    // Pictures to look at, when asked for: OSTREL_GRAB_DIR=<folder>.
-    const QString dir = qEnvironmentVariable("OSTREL_GRAB_DIR");
+    // Pictures to look at: in OSTREL_GRAB_DIR=<folder> when given, otherwise
+    // in a folder of the temporary directory.
+    QString dir = qEnvironmentVariable("OSTREL_GRAB_DIR");
     if (dir.isEmpty())
-        QSKIP("OSTREL_GRAB_DIR not set");
+        dir = QDir::tempPath() + QStringLiteral("/ostrel-frame-shots");
+    QVERIFY(QDir().mkpath(dir));
     CMainFrame& frame = *app_->mainFrame();
     showAt(frame, QSize(1100, 760));
     for (int id : {PAGE_PORTS, PAGE_PRESTORE, PAGE_LIVE_SENDING, PAGE_WEBSITE, PAGE_STATISTICS}) {
