@@ -1,5 +1,6 @@
 #include "recstore/DeliveryStore.h"
 
+#include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
 
@@ -17,37 +18,12 @@ bool isTrying(int status) {
     return status >= 0x20 && status <= 0x3F;
 }
 
-// A transaction that rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(CADODatabase& db) : db_(db) { db_.beginTransaction(); }
-    ~Transaction() {
-        if (done_)
-            return;
-        try {
-            db_.rollbackTransaction();
-        } catch (...) {
-            // The connection is closed after the failure that brought us here.
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit() {
-        db_.commitTransaction();
-        done_ = true;
-    }
-
-private:
-    CADODatabase& db_;
-    bool done_ = false;
-};
-
 } // namespace
 
 void DeliveryStore::addSentPart(const SentPart& part) {
     if (!connected())
         return;
-    Transaction transaction(db());
+    WriteTransaction transaction(db());
     db().execute("INSERT INTO SentPart (QueueID, PartNumber, PartCount, Port, Reference, Mobile, "
                  "SentTime) VALUES (?, ?, ?, ?, ?, ?, ?)",
                  {std::int64_t{part.queueId}, std::int64_t{part.partNumber},
@@ -62,7 +38,7 @@ std::optional<DeliveryChange> DeliveryStore::applyReport(int port, int reference
                                                          std::int64_t windowStart) {
     if (!connected())
         return std::nullopt;
-    Transaction transaction(db());
+    WriteTransaction transaction(db());
     CADORecordset rs(db());
     if (!rs.open("SELECT ID, QueueID, Status, Status IS NOT NULL AS Reported FROM SentPart WHERE "
                  "Port = ? AND Reference = ? AND "
@@ -182,7 +158,7 @@ std::vector<DeliveryChange> DeliveryStore::expire(std::int64_t sentBefore) {
     std::vector<DeliveryChange> expired;
     if (!connected())
         return expired;
-    Transaction transaction(db());
+    WriteTransaction transaction(db());
     CADORecordset rs(db());
     rs.open("SELECT ID FROM SmsQueueData WHERE Delivery IN (0, 3) AND "
             "(SELECT MAX(SentTime) FROM SentPart WHERE QueueID = SmsQueueData.ID) < ?",
