@@ -429,10 +429,11 @@ void ComProcessWnd::handleUnreadNotices() {
     const std::string unread = port_.takeReceived();
     if (unread.empty())
         return;
-    if (unfinished(unread))
+    // A bare line end held back as the possible start of a notice is no loss.
+    const std::string tail = unread.substr(splitReceived(unread).keepFrom);
+    if (tail.find_first_not_of("\r\n") != std::string::npos)
         Common::logMessage("comport" + std::to_string(portNumber_) +
-                               ": a notice cut off at close is lost: " +
-                               unread.substr(splitReceived(unread).keepFrom),
+                               ": a notice cut off at close is lost: " + tail,
                            Common::LogLevelError);
     // Listed SIM messages are left alone here: they stay on the SIM for the next run.
     handleDeliverNotices(unread, *this);
