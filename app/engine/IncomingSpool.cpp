@@ -4,7 +4,6 @@
 #include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
 #include "recstore/DataSerialize.h"
-#include "recstore/IncomingSchema.h"
 #include "recstore/SqlDialect.h"
 
 #include <atomic>
@@ -270,7 +269,6 @@ int IncomingSpool::replay(const std::string& databasePath, const std::string& pa
 
     DataMag::CADODatabase db;
     db.open(DataMag::buildConnectionString(databasePath, password));
-    DataMag::ensureIncomingSchema(db);
     int stored = 0;
     db.beginTransaction();
     try {

@@ -5,7 +5,6 @@
 #include "recstore/CADOException.h"
 #include "recstore/CADORecordset.h"
 #include "recstore/DataSerialize.h"
-#include "recstore/IncomingSchema.h"
 
 #include <cstdlib>
 
@@ -29,7 +28,6 @@ DataMag::CADODatabase* PartialPartsTable::database() {
     auto db = std::make_unique<DataMag::CADODatabase>();
     try {
         db->open(DataMag::buildConnectionString(databasePath_, password_));
-        DataMag::ensureIncomingSchema(*db);
     } catch (const DataMag::CADOException& e) {
         logFailure("opening", e);
         return nullptr;

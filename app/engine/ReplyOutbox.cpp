@@ -8,7 +8,6 @@
 #include "recstore/CADOException.h"
 #include "recstore/CADORecordset.h"
 #include "recstore/DataSerialize.h"
-#include "recstore/IncomingSchema.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +38,6 @@ std::unique_ptr<DataMag::CADODatabase> openDatabase() {
     try {
         db->open(DataMag::buildConnectionString(environment->getDatabasePath(),
                                                 environment->getDatabasePassword()));
-        DataMag::ensureIncomingSchema(*db);
     } catch (const DataMag::CADOException& e) {
         Common::logMessage("reply outbox cannot be opened: " + e.getDescription(),
                            Common::LogLevelError);

@@ -1,14 +1,9 @@
 #include "recstore/DataManager.h"
 
-#include "CampaignSchema.h"
 #include "DatabaseFile.h"
 #include "SchemaUpgrade.h"
 #include "ServerDatabase.h"
-#include "WriteTransaction.h"
-#include "recstore/CADODatabase.h"
 #include "recstore/ComportDataSerialize.h"
-#include "recstore/DeliveryStore.h"
-#include "recstore/HostSchema.h"
 #include "recstore/IncomingSchema.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
@@ -54,32 +49,15 @@ void DataManager::releaseDataSerialize(DataSerialize* store) {
 }
 
 void ensureDatabase(const std::string& databasePath) {
-    if (SqlDialect::isServerName(databasePath)) {
-        // Every idempotent table step of the program runs here, under the
-        // schema lock (see ServerDatabase::ensure).
-        ServerDatabase::ensure(databasePath, [](CADODatabase& db) {
-            ensureIncomingSchema(db);
-            ensureHostSchema(db);
-            ensureDeliverySchema(db);
-            ensureCampaignSchema(db);
-        });
-        ensureWritable(databasePath);
-        return;
-    }
     ensureWritablePlace(databasePath);
-    if (DatabaseFile::exists(databasePath)) {
+    if (SqlDialect::isServerName(databasePath))
+        ServerDatabase::ensure(databasePath);
+    else if (DatabaseFile::exists(databasePath)) {
         DatabaseFile::verify(databasePath);
         SchemaUpgrade::upgradeFile(databasePath);
     } else
         DatabaseFile::create(databasePath);
-    ensureWritable(databasePath); // also makes the receive path's tables
-    ensureDeliverySchema(databasePath);
-    ensureCampaignSchema(databasePath);
-    CADODatabase db;
-    db.open(buildConnectionString(databasePath, {}));
-    WriteTransaction transaction(db);
-    ensureHostSchema(db);
-    transaction.commit();
+    ensureWritable(databasePath);
 }
 
 } // namespace DataMag

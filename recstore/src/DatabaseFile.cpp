@@ -2,9 +2,11 @@
 
 #include "SchemaUpgrade.h"
 #include "SqlStatement.h"
-#include "SqliteError.h"
+#include "SqliteFile.h"
 #include "corekit/Log.h"
+#include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
+#include "recstore/DataSerialize.h"
 
 #include <array>
 #include <cerrno>
@@ -71,32 +73,6 @@ std::string notOurs(const std::string& path, const std::string& why) {
     return path + " is not an OstrelCardSms database (" + why + ")";
 }
 
-struct Closer {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, Closer>;
-
-Connection openFile(const std::string& path, int flags) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    Connection db(raw);
-    if (rc != SQLITE_OK)
-        throw SqliteError(static_cast<std::uint32_t>(rc),
-                          raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 10000);
-    return db;
-}
-
-void run(sqlite3* db, const char* text, const std::vector<std::string>& texts = {}) {
-    SqlStatement stmt(db, text);
-    SqlParams params(texts.begin(), texts.end());
-    stmt.bind(params);
-    while (stmt.step()) {
-    }
-    stmt.reset();
-}
-
 // Reads the first bytes; a file shorter than the header or with other bytes
 // is not a SQLite file (an old Access file, say).
 bool hasSqliteHeader(const std::string& path) {
@@ -126,23 +102,26 @@ private:
 };
 
 void buildSchema(const std::string& path) {
-    Connection db = openFile(path, SQLITE_OPEN_READWRITE);
-    run(db.get(), "PRAGMA journal_mode=WAL");
-    run(db.get(), "BEGIN IMMEDIATE");
-    for (const char* statement : kSchema)
-        run(db.get(), statement);
-    // The tables above are the first version; the upgrade steps bring a new
-    // file to the current one exactly as they bring an old file.
-    SchemaUpgrade::applySteps(db.get(), 1);
-    for (const Setting& setting : kInitialSettings)
-        run(db.get(), "INSERT INTO SystemSetting (ItemName, ItemValue) VALUES (?, ?)",
-            {setting.name, setting.value});
-    run(db.get(), "COMMIT");
+    {
+        CADODatabase db;
+        db.open(buildConnectionString(path, {}));
+        db.beginTransaction();
+        for (const char* statement : kSchema)
+            db.execute(statement);
+        // The tables above are the first version; the upgrade steps bring a new
+        // file to the current one exactly as they bring an old file.
+        SchemaUpgrade::applySteps(db, 1);
+        SchemaUpgrade::stampFile(db);
+        for (const Setting& setting : kInitialSettings)
+            db.execute("INSERT INTO SystemSetting (ItemName, ItemValue) VALUES (?, ?)",
+                       {std::string(setting.name), std::string(setting.value)});
+        db.commitTransaction();
+    }
     // Closing the only connection checkpoints the log into the file, which
-    // then stands alone when it is linked into place.
-    const int rc = sqlite3_close(db.release());
-    if (rc != SQLITE_OK)
-        throw SqliteError(static_cast<std::uint32_t>(rc), sqlite3_errstr(rc));
+    // must then stand alone when it is linked into place.
+    struct stat log {};
+    if (::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0)
+        fail(SQLITE_IOERR, "the new tables were not written into " + path);
 }
 
 } // namespace
@@ -174,7 +153,7 @@ void DatabaseFile::verify(const std::string& path) {
     if (!hasSqliteHeader(path))
         fail(SQLITE_NOTADB, notOurs(path, "not a SQLite file"));
     try {
-        Connection db = openFile(path, SQLITE_OPEN_READONLY);
+        SqliteFile db = openSqliteFile(path, SQLITE_OPEN_READONLY);
         for (const char* table : kTables) {
             SqlStatement stmt(db.get(),
                               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
@@ -203,8 +182,8 @@ void DatabaseFile::create(const std::string& path) {
     TemporaryFile temporary(pattern);
     try {
         buildSchema(temporary.path());
-    } catch (const SqliteError& e) {
-        fail(e.code(), "cannot create " + path + ": " + e.what());
+    } catch (const CADOException& e) {
+        fail(e.getCode(), "cannot create " + path + ": " + e.getDescription());
     }
     // Neither call replaces a file that appeared meanwhile; rename is for
     // file systems without hard links.

@@ -1,11 +1,13 @@
 #include "SchemaUpgrade.h"
 
 #include "SqlStatement.h"
-#include "SqliteError.h"
+#include "SqliteFile.h"
 #include "corekit/Log.h"
+#include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
+#include "recstore/CADORecordset.h"
+#include "recstore/DataSerialize.h"
 
-#include <memory>
 #include <sqlite3.h>
 #include <vector>
 
@@ -13,11 +15,22 @@ namespace DataMag {
 
 namespace {
 
+// One change of a step. A change that adds a column names it, and is left
+// out where the column is there already: files of version 2 got the columns
+// and tables of step 3 at every open before they were a step, so step 3 must
+// find some of its work done.
+struct Change {
+    const char* statement;
+    const char* table = nullptr;
+    const char* column = nullptr;
+};
+
 // Each step takes the file from the version before it to its own; the steps
-// run in order and never change once released.
+// run in order and never change once released. Table and column names are
+// fixed texts, never outside input.
 struct Step {
     int version;
-    std::vector<const char*> statements;
+    std::vector<Change> changes;
 };
 
 const std::vector<Step>& steps() {
@@ -26,46 +39,81 @@ const std::vector<Step>& steps() {
          {
              // A row in flight: the port, time and process holding it between
              // the claim and the modem's final answer for its last part.
-             "ALTER TABLE SmsQueueData ADD COLUMN ClaimPort INTEGER",
-             "ALTER TABLE SmsQueueData ADD COLUMN ClaimTime DATETIME",
-             "ALTER TABLE SmsQueueData ADD COLUMN ClaimOwner TEXT",
+             {"ALTER TABLE SmsQueueData ADD COLUMN ClaimPort INTEGER"},
+             {"ALTER TABLE SmsQueueData ADD COLUMN ClaimTime DATETIME"},
+             {"ALTER TABLE SmsQueueData ADD COLUMN ClaimOwner TEXT"},
              // The port that sent or failed the row (ComPort stays its binding).
-             "ALTER TABLE SmsQueueData ADD COLUMN SentPort INTEGER",
-             "ALTER TABLE SmsQueueData ADD COLUMN FailReason TEXT",
-             "ALTER TABLE SmsQueueData ADD COLUMN Priority INTEGER DEFAULT 0",
+             {"ALTER TABLE SmsQueueData ADD COLUMN SentPort INTEGER"},
+             {"ALTER TABLE SmsQueueData ADD COLUMN FailReason TEXT"},
+             {"ALTER TABLE SmsQueueData ADD COLUMN Priority INTEGER DEFAULT 0"},
              // The claim walks waiting rows by priority, then age.
-             "CREATE INDEX IF NOT EXISTS SmsQueueData_Claim ON SmsQueueData "
-             "(DataType, Priority DESC, ID)",
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_Claim ON SmsQueueData "
+              "(DataType, Priority DESC, ID)"},
              // Recovery finds the rows in flight without a scan.
-             "CREATE INDEX IF NOT EXISTS SmsQueueData_InFlight ON SmsQueueData (ClaimPort) "
-             "WHERE ClaimPort IS NOT NULL",
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_InFlight ON SmsQueueData (ClaimPort) "
+              "WHERE ClaimPort IS NOT NULL"},
+         }},
+        {3,
+         {
+             // The receive path. Tokens of spooled records already stored: a
+             // replay cut short between its commit and emptying the spool file
+             // stores nothing twice.
+             {"CREATE TABLE IF NOT EXISTS IncomingSpoolStored (Token TEXT PRIMARY KEY)"},
+             // Replies waiting for the reply-collection service. NextTry is in
+             // milliseconds since the epoch; State 0 waits, 1 failed for good.
+             {"CREATE TABLE IF NOT EXISTS ReplyUploadOutbox ("
+              "ID INTEGER PRIMARY KEY AUTOINCREMENT, Port INTEGER, Sender TEXT, Message TEXT, "
+              "ReceiveTime TEXT, MobileNo TEXT, UserID TEXT, Attempts INTEGER DEFAULT 0, "
+              "NextTry INTEGER, LastError TEXT, State INTEGER DEFAULT 0)"},
+             // Parts of long replies still waiting for the others; the body is hex.
+             {"CREATE TABLE IF NOT EXISTS IncomingPartialParts (PartKey TEXT, Number INTEGER, "
+              "Count INTEGER, Alphabet INTEGER, Body TEXT, ReceivedMs INTEGER, "
+              "PRIMARY KEY (PartKey, Number))"},
+             {"CREATE INDEX IF NOT EXISTS ReplyUploadOutboxDue ON ReplyUploadOutbox "
+              "(State, NextTry)"},
+             // Delivery reports: each accepted part with the modem's reference,
+             // and the report's state on its queue row.
+             {"ALTER TABLE SmsQueueData ADD COLUMN Delivery INTEGER", "SmsQueueData", "Delivery"},
+             {"ALTER TABLE SmsQueueData ADD COLUMN DeliveryCode INTEGER", "SmsQueueData",
+              "DeliveryCode"},
+             // Automatic retries: when a failed row may go again, and the port
+             // that failed it.
+             {"ALTER TABLE SmsQueueData ADD COLUMN RetryAt INTEGER", "SmsQueueData", "RetryAt"},
+             {"ALTER TABLE SmsQueueData ADD COLUMN RetryPort INTEGER", "SmsQueueData", "RetryPort"},
+             {"ALTER TABLE SmsStatus ADD COLUMN QueueID INTEGER", "SmsStatus", "QueueID"},
+             {"CREATE TABLE IF NOT EXISTS SentPart ("
+              "ID INTEGER PRIMARY KEY AUTOINCREMENT, QueueID INTEGER NOT NULL, PartNumber INTEGER, "
+              "PartCount INTEGER, Port INTEGER, Reference INTEGER, Mobile TEXT, SentTime INTEGER, "
+              "Status INTEGER)"},
+             // A report finds its part by port, reference and number, newest first.
+             {"CREATE INDEX IF NOT EXISTS SentPart_Match ON SentPart "
+              "(Port, Reference, Mobile, SentTime)"},
+             {"CREATE INDEX IF NOT EXISTS SentPart_QueueID ON SentPart (QueueID)"},
+             {"CREATE INDEX IF NOT EXISTS SentPart_Port_SentTime ON SentPart (Port, SentTime)"},
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_Delivery ON SmsQueueData (Delivery)"},
+             // The record search, the statistics and the import's duplicate check.
+             {"CREATE INDEX IF NOT EXISTS PreStoreData_Mobile ON PreStoreData (Mobile)"},
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_SendTime ON SmsQueueData (SendTime)"},
+             // The statistics group by state and hour, and by state and number
+             // prefix, in the order of these indexes (by state and port:
+             // SmsQueueData_DataType_ComPort).
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_OutcomeHour ON SmsQueueData "
+              "(DataType, substr(SendTime, 1, 13))"},
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_OutcomePrefix ON SmsQueueData "
+              "(DataType, substr(Mobile, 1, 3))"},
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_ReceiveTime ON SmsQueueData (ReceiveTime)"},
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_ComPort ON SmsQueueData (ComPort)"},
+             {"CREATE INDEX IF NOT EXISTS ReceiveMsgData_ReceiveTime ON ReceiveMsgData "
+              "(ReceiveTime)"},
+             {"CREATE INDEX IF NOT EXISTS SmsStatus_ReceiveTime ON SmsStatus (ReceiveTime)"},
+             {"CREATE TABLE IF NOT EXISTS MessageTemplate (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+              "Name TEXT UNIQUE, Body TEXT)"},
+             // The host whose ostrel-smsd drives the port (empty on a database
+             // of one machine).
+             {"ALTER TABLE ComPort ADD COLUMN Host TEXT", "ComPort", "Host"},
          }},
     };
     return kSteps;
-}
-
-struct Closer {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, Closer>;
-
-Connection openFile(const std::string& path, int flags) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    Connection db(raw);
-    if (rc != SQLITE_OK)
-        throw SqliteError(static_cast<std::uint32_t>(rc),
-                          raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 10000);
-    return db;
-}
-
-void run(sqlite3* db, const std::string& text) {
-    SqlStatement stmt(db, text);
-    while (stmt.step()) {
-    }
-    stmt.reset();
 }
 
 int readPragma(sqlite3* db, const char* name) {
@@ -105,55 +153,56 @@ int versionOf(const std::string& path, Versions v) {
     return v.userVersion < 1 ? 1 : v.userVersion;
 }
 
-} // namespace
-
-std::vector<std::string> SchemaUpgrade::statementsAfter(int from) {
-    std::vector<std::string> statements;
-    for (const Step& step : steps()) {
-        if (step.version > from)
-            statements.insert(statements.end(), step.statements.begin(), step.statements.end());
+int fileVersion(const std::string& path) {
+    try {
+        SqliteFile reader = openSqliteFile(path, SQLITE_OPEN_READONLY);
+        return versionOf(path, readVersions(reader.get()));
+    } catch (const SqliteError& e) {
+        throw CADOException(e.code(), "cannot upgrade " + path + ": " + e.what());
     }
-    return statements;
 }
 
-void SchemaUpgrade::applySteps(sqlite3* db, int from) {
+} // namespace
+
+void SchemaUpgrade::applySteps(CADODatabase& db, int from) {
     for (const Step& step : steps()) {
         if (step.version <= from)
             continue;
-        for (const char* statement : step.statements)
-            run(db, statement);
+        for (const Change& change : step.changes) {
+            if (change.column != nullptr && db.hasColumn(change.table, change.column))
+                continue;
+            db.execute(change.statement);
+        }
     }
-    run(db, "PRAGMA application_id = " + std::to_string(kApplicationId));
-    run(db, "PRAGMA user_version = " + std::to_string(kCurrentVersion));
+}
+
+void SchemaUpgrade::stampFile(CADODatabase& db) {
+    db.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
+    db.execute("PRAGMA user_version = " + std::to_string(kCurrentVersion));
 }
 
 void SchemaUpgrade::upgradeFile(const std::string& path) {
+    if (fileVersion(path) == kCurrentVersion)
+        return;
+    CADODatabase db;
+    db.open(buildConnectionString(path, {}));
+    db.beginTransaction();
     try {
-        {
-            Connection reader = openFile(path, SQLITE_OPEN_READONLY);
-            const int version = versionOf(path, readVersions(reader.get()));
-            if (version == kCurrentVersion)
-                return;
+        // Read again under the write lock: another program may have upgraded it meanwhile.
+        const int version = versionOf(path, readVersions(db.handle()));
+        if (version == kCurrentVersion) {
+            db.commitTransaction();
+            return;
         }
-        Connection db = openFile(path, SQLITE_OPEN_READWRITE);
-        run(db.get(), "BEGIN IMMEDIATE");
-        try {
-            // Read again under the write lock: another program may have upgraded it meanwhile.
-            const int version = versionOf(path, readVersions(db.get()));
-            if (version == kCurrentVersion) {
-                run(db.get(), "COMMIT");
-                return;
-            }
-            applySteps(db.get(), version);
-            run(db.get(), "COMMIT");
-            Common::logMessage("upgraded the database " + path + " from schema version " +
-                               std::to_string(version) + " to " + std::to_string(kCurrentVersion));
-        } catch (...) {
-            sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    } catch (const SqliteError& e) {
-        throw CADOException(e.code(), "cannot upgrade " + path + ": " + e.what());
+        applySteps(db, version);
+        stampFile(db);
+        db.commitTransaction();
+        Common::logMessage("upgraded the database " + path + " from schema version " +
+                           std::to_string(version) + " to " + std::to_string(kCurrentVersion));
+    } catch (const CADOException& e) {
+        if (db.inTransaction())
+            db.rollbackTransaction();
+        throw CADOException(e.getCode(), "cannot upgrade " + path + ": " + e.getDescription());
     }
 }
 

@@ -50,8 +50,7 @@ int readVersion(CADODatabase& db, const std::string& shown) {
 
 } // namespace
 
-void ServerDatabase::ensure(const std::string& uri,
-                            const std::function<void(CADODatabase&)>& moreTables) {
+void ServerDatabase::ensure(const std::string& uri) {
     const std::string shown = SqlDialect::maskPassword(uri);
     CADODatabase db;
     db.open(buildConnectionString(uri, {}));
@@ -60,8 +59,7 @@ void ServerDatabase::ensure(const std::string& uri,
     if (!hasTable(db, "SmsQueueData")) {
         for (const std::string& statement : DatabaseFile::firstVersionStatements())
             db.execute(statement);
-        for (const std::string& statement : SchemaUpgrade::statementsAfter(1))
-            db.execute(statement);
+        SchemaUpgrade::applySteps(db, 1);
         for (const auto& [name, value] : DatabaseFile::initialSettings())
             db.execute("INSERT INTO SystemSetting (ItemName, ItemValue) VALUES (?, ?)",
                        {name, value});
@@ -69,7 +67,6 @@ void ServerDatabase::ensure(const std::string& uri,
         db.execute("INSERT INTO SchemaVersion (ApplicationId, Version) VALUES (?, ?)",
                    {std::int64_t{SchemaUpgrade::kApplicationId},
                     std::int64_t{SchemaUpgrade::kCurrentVersion}});
-        moreTables(db);
         transaction.commit();
         Common::logMessage("created the database tables on " + shown);
         return;
@@ -79,15 +76,12 @@ void ServerDatabase::ensure(const std::string& uri,
                             shown + " is not an OstrelCardSms database (no schema version)");
     const int version = readVersion(db, shown);
     if (version == SchemaUpgrade::kCurrentVersion) {
-        moreTables(db);
         transaction.commit();
         return;
     }
-    for (const std::string& statement : SchemaUpgrade::statementsAfter(version))
-        db.execute(statement);
+    SchemaUpgrade::applySteps(db, version);
     db.execute("UPDATE SchemaVersion SET Version = ?",
                {std::int64_t{SchemaUpgrade::kCurrentVersion}});
-    moreTables(db);
     transaction.commit();
     Common::logMessage("upgraded the database " + shown + " from schema version " +
                        std::to_string(version) + " to " +

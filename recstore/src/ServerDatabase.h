@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace DataMag {
@@ -15,12 +14,9 @@ public:
     // schema version, in one transaction under an advisory lock, so hosts
     // starting at once neither race nor build twice. A database of a newer
     // version or with foreign tables of the same names throws CADOException.
-    // moreTables runs in the same transaction under the lock, every time: the
-    // idempotent "CREATE TABLE IF NOT EXISTS" steps of other parts of the
-    // program belong there, since two servers' sessions creating one table
-    // at once collide even with IF NOT EXISTS.
-    static void ensure(const std::string& uri,
-                       const std::function<void(CADODatabase&)>& moreTables);
+    // Two sessions creating one table at once collide even with IF NOT
+    // EXISTS, so every schema change runs under the lock.
+    static void ensure(const std::string& uri);
 };
 
 } // namespace DataMag

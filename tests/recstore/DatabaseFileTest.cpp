@@ -204,7 +204,7 @@ TEST(DatabaseFile, NewFileCarriesOurIdAndTheCurrentVersion) {
     const std::string path = (folder.path() / "OstrelData.db").string();
     ensureDatabase(path);
     EXPECT_EQ(queryInt(path, "PRAGMA application_id"), 0x4F435353);
-    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 2);
+    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 3);
     EXPECT_EQ(queryInt(path, "SELECT count(*) FROM pragma_table_info('SmsQueueData') WHERE name "
                              "IN ('ClaimPort', 'ClaimTime', 'ClaimOwner', 'SentPort', "
                              "'FailReason', 'Priority')"),
@@ -221,15 +221,42 @@ TEST(DatabaseFile, FileOfAnEarlierVersionIsUpgradedKeepingItsRows) {
         ensureDatabase(path);
     }
     EXPECT_EQ(queryInt(path, "PRAGMA application_id"), 0x4F435353);
-    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 2);
+    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 3);
     EXPECT_EQ(queryInt(path, "SELECT count(*) FROM SmsQueueData WHERE Mobile = '13800000001' "
                              "AND Priority = 0 AND ClaimPort IS NULL"),
               1);
-    EXPECT_NE(fileBytes(logPath).find("from schema version 1 to 2"), std::string::npos);
+    EXPECT_NE(fileBytes(logPath).find("from schema version 1 to 3"), std::string::npos);
     // Once upgraded, opening again writes nothing.
     const std::string before = fileBytes(path);
     ensureDatabase(path);
     EXPECT_EQ(before, fileBytes(path));
+}
+
+// Files of version 2 got some of version 3's tables and columns at every
+// open before they were an upgrade step; the step finds them and goes on.
+TEST(DatabaseFile, VersionTwoFileWithPartOfTheNextStepIsUpgraded) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "OstrelData.db").string();
+    makeSqliteFile(path, std::string(kLegacySchema) +
+                             "ALTER TABLE SmsQueueData ADD COLUMN ClaimPort INTEGER;"
+                             "ALTER TABLE SmsQueueData ADD COLUMN ClaimTime DATETIME;"
+                             "ALTER TABLE SmsQueueData ADD COLUMN ClaimOwner TEXT;"
+                             "ALTER TABLE SmsQueueData ADD COLUMN SentPort INTEGER;"
+                             "ALTER TABLE SmsQueueData ADD COLUMN FailReason TEXT;"
+                             "ALTER TABLE SmsQueueData ADD COLUMN Priority INTEGER DEFAULT 0;"
+                             "ALTER TABLE SmsQueueData ADD COLUMN Delivery INTEGER;"
+                             "ALTER TABLE ComPort ADD COLUMN Host TEXT;"
+                             "CREATE TABLE IncomingSpoolStored (Token TEXT PRIMARY KEY);"
+                             "PRAGMA application_id = 1329812307; PRAGMA user_version = 2;");
+    ensureDatabase(path);
+    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 3);
+    EXPECT_EQ(queryInt(path, "SELECT count(*) FROM pragma_table_info('SmsQueueData') WHERE name "
+                             "IN ('Delivery', 'DeliveryCode', 'RetryAt', 'RetryPort')"),
+              4);
+    EXPECT_EQ(queryInt(path, "SELECT count(*) FROM sqlite_master WHERE name IN "
+                             "('SentPart', 'ReplyUploadOutbox', 'MessageTemplate')"),
+              3);
+    EXPECT_EQ(queryInt(path, "SELECT count(*) FROM SmsQueueData"), 1);
 }
 
 TEST(DatabaseFile, NewerOrForeignFileIsRefusedUnchanged) {
@@ -238,8 +265,8 @@ TEST(DatabaseFile, NewerOrForeignFileIsRefusedUnchanged) {
         const char* pragmas;
         const char* expected;
     } cases[] = {
-        {"newer", "PRAGMA application_id = 1329812307; PRAGMA user_version = 3;",
-         "was made by a newer OstrelCardSms (schema version 3"},
+        {"newer", "PRAGMA application_id = 1329812307; PRAGMA user_version = 4;",
+         "was made by a newer OstrelCardSms (schema version 4"},
         {"foreign", "PRAGMA application_id = 1234; PRAGMA user_version = 1;",
          "is not an OstrelCardSms database (application id 1234)"},
     };

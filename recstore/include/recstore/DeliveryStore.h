@@ -24,12 +24,6 @@ enum DeliveryState : int {
 // part of its port, reference and number sent within this time.
 inline constexpr std::int64_t kDeliveryWindowSeconds = 72 * 3600;
 
-// Adds the sent-part table and the delivery columns to the database file if
-// they are not there yet. Safe to call on every open; throws CADOException.
-void ensureDeliverySchema(const std::string& databasePath);
-// The same on an open connection, inside the caller's transaction.
-void ensureDeliverySchema(CADODatabase& db);
-
 // One part of a message the modem accepted, with the reference it gave it.
 struct SentPart {
     int queueId = 0;
