@@ -11,14 +11,16 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QUrl>
-#include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -92,11 +94,14 @@ SystemSettingsDlg::SystemSettingsDlg(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
-    auto* layout = new QVBoxLayout(this);
-    for (QGroupBox* box : {upload, pages, sending, http})
-        layout->addWidget(box);
-    layout->addWidget(buttons);
-    setMinimumWidth(420);
+    // Two columns, so the dialog fits a 1024×768 screen at large fonts too.
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(upload, 0, 0);
+    layout->addWidget(pages, 1, 0);
+    layout->addWidget(sending, 0, 1);
+    layout->addWidget(http, 1, 1);
+    layout->setRowStretch(2, 1);
+    layout->addWidget(buttons, 3, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (save())
             accept();
@@ -113,9 +118,14 @@ void SystemSettingsDlg::addText(QFormLayout* form, const char* setting, const QS
     else
         field.edit->setPlaceholderText(tr("未设置"));
     if (kind == TextKind::WebPage)
-        field.edit->setPlaceholderText(tr("http://或https://开头，空则不用"));
+        field.edit->setPlaceholderText(QStringLiteral("https://…"));
     if (kind == TextKind::Listen)
-        field.edit->setPlaceholderText(tr("如 127.0.0.1:8080，空则不开"));
+        field.edit->setPlaceholderText(QStringLiteral("127.0.0.1:8080"));
+    // Wide enough for an address; the hint always shows whole.
+    const QFontMetrics metrics = field.edit->fontMetrics();
+    field.edit->setMinimumWidth(
+        std::max(metrics.averageCharWidth() * 26,
+                 metrics.horizontalAdvance(field.edit->placeholderText()) + 24));
     if (kind != TextKind::Secret) {
         form->addRow(caption, field.edit);
     } else {

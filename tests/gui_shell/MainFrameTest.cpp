@@ -228,6 +228,7 @@ void MainFrameTest::menuHasItsPopupsItemsAndPrompts() {
         {"系统设置", "检测端口", ID_DETECT_PORTS, "检测端口号"},
         {"系统设置", "号码规则", ID_NUMBER_RULES, "号码规则"},
         {"系统设置", "发送设置", ID_SEND_SETTINGS, "短信编码与有效期"},
+        {"系统设置", "系统参数", ID_SYSTEM_SETTINGS, "上传、网页、重发与HTTP接口的设置"},
         {"Ostrel短信网", "关于我们", ID_APP_ABOUT,
          "Display program information, version number and copyright"},
     };
