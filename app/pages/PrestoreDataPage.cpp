@@ -126,12 +126,15 @@ void PrestoreDataPage::showLength() {
 
 void PrestoreDataPage::deleteCheckedNumbers() {
     PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr();
-    pager().forEachCheckedRow(
-        [&](int id) {
-            if (op != nullptr)
-                callDatabase("deleting a pre-stored number", [&] { op->deletePrestoreData(id); });
-        },
-        true);
+    std::vector<int> ids;
+    pager().forEachCheckedRow([&](int id) { ids.push_back(id); }, true);
+    // A page of deletes commits row by row: the worker does it while the
+    // window keeps painting.
+    if (op != nullptr && !ids.empty())
+        runner_->run(tr("正在删除%1个号码…").arg(ids.size()), "deleting pre-stored numbers", [&] {
+            for (int id : ids)
+                op->deletePrestoreData(id);
+        });
     pager().showCurrentPage();
 }
 

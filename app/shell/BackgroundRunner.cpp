@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWidget>
 #include <exception>
 
 BackgroundRunner::BackgroundRunner(QWidget* owner) : QObject(owner), owner_(owner) {}
@@ -38,9 +39,16 @@ bool BackgroundRunner::run(const QString& text, const std::string& what,
         QMetaObject::invokeMethod(
             this, [this] { loop_->quit(); }, Qt::QueuedConnection);
     });
+    // The owner takes no clicks meanwhile: before the dialog shows, a second
+    // click would otherwise start a second action on the same rows.
+    const bool wasEnabled = owner_ != nullptr && owner_->isEnabled();
+    if (wasEnabled)
+        owner_->setEnabled(false);
     delay.start(showDelayMs_);
     loop.exec();
     worker_.join();
+    if (wasEnabled)
+        owner_->setEnabled(true);
 
     loop_ = nullptr;
     running_ = false;

@@ -47,11 +47,14 @@ private slots:
                            runner.progressDialog()->labelText().contains(QStringLiteral("1000000"));
         });
         int ticksWhileRunning = 0;
+        bool pageTookClicks = false;
         QTimer ticker;
         ticker.setInterval(5);
         connect(&ticker, &QTimer::timeout, this, [&] {
-            if (runner.isRunning())
-                ++ticksWhileRunning;
+            if (!runner.isRunning())
+                return;
+            ++ticksWhileRunning;
+            pageTookClicks = pageTookClicks || page.isEnabled();
         });
         ticker.start();
 
@@ -59,6 +62,8 @@ private slots:
         ticker.stop();
 
         QVERIFY(!runner.isRunning());
+        QVERIFY(!pageTookClicks); // no second dispatch can start meanwhile
+        QVERIFY(page.isEnabled());
         QVERIFY(progressSeen);
         QVERIFY2(ticksWhileRunning >= 3, qPrintable(QString::number(ticksWhileRunning)));
         QCOMPARE(runner.progressDialog(), nullptr);
