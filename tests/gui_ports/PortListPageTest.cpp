@@ -568,6 +568,10 @@ void PortListPageTest::aDetectionRunAddsAndRemovesRowsAtOnce() {
     numbers[0].Mobile = "13800000009";
     SmsDataInfoOp::getSingleton().addPrestoreSmsDatas(numbers, "via Com9");
     QVERIFY(Engine::ComportManager::requestRun(*entry(9), true));
-    QTRY_COMPARE_WITH_TIMEOUT(queueRows(DataMag::SmsSent).size(), std::size_t{1}, kWait);
-    QCOMPARE(queueRows(DataMag::SmsSent).front().SentPort, 9);
+    // Finished, not only claimed: the sending port is written with the outcome.
+    const std::string sent = SmsDataInfoOp::viewCondition(DataMag::SmsSent);
+    QTRY_COMPARE_WITH_TIMEOUT(SmsDataInfoOp::getSingleton().getSmsDataCount(sent), 1, kWait);
+    std::vector<DataMag::SmsInfoData> rows;
+    SmsDataInfoOp::getSingleton().getSmsData(sent, 0, rows);
+    QCOMPARE(rows.front().SentPort, 9);
 }
