@@ -3,9 +3,11 @@
 #include "ApplicationCore.h"
 #include "engine/ComportManager.h"
 #include "numbers/NumberCommands.h"
+#include "ports/ComportManangerPage.h"
 #include "ports/DoCheckComportDlg.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CMainFrame.h"
+#include "shell/SheetPageManager.h"
 #include "shell/ShellCommands.h"
 
 #include <QMessageBox>
@@ -48,6 +50,12 @@ bool COstrelCardSmsApp::initInstance(const std::string& databaseFile) {
     NumberCommands::install(*frame_);
     frame_->setCommandHandler(ID_DETECT_PORTS, [this] {
         DoCheckComportDlg dialog(frame_.get());
+        // The port list follows each run at once.
+        auto* ports =
+            dynamic_cast<ComportManangerPage*>(frame_->pageManager()->getPage(PAGE_PORTS));
+        if (ports)
+            QObject::connect(&dialog, &DoCheckComportDlg::detectionFinished, ports,
+                             &ComportManangerPage::applyDetectedPorts);
         dialog.exec();
     });
     onFileNew();

@@ -29,6 +29,26 @@ PortEntry* ComportManager::findPortEntry(int portNumber) const {
     return it == entries_.end() ? nullptr : it->second.get();
 }
 
+PortEntry* ComportManager::retirePortEntry(int portNumber) {
+    ComThread* worker = nullptr;
+    PortEntry* retired = nullptr;
+    {
+        std::lock_guard lock(tableMutex_);
+        const auto it = entries_.find(portNumber);
+        if (it == entries_.end())
+            return nullptr;
+        retired = it->second.get();
+        worker = retired->thread.load();
+        retired->runFlag.store(0);
+        retired_.push_back(std::move(it->second));
+        entries_.erase(it);
+    }
+    // Joined with the others by stopAll: the worker may be cutting a wait short.
+    if (worker)
+        worker->requestStop();
+    return retired;
+}
+
 PortEntry* ComportManager::takeUnboundEntry() const {
     std::lock_guard lock(tableMutex_);
     for (const auto& [number, entry] : entries_) {

@@ -27,6 +27,11 @@ public:
     // when that number is already in the table.
     PortEntry* addPortEntry(std::unique_ptr<PortEntry> entry);
     PortEntry* findPortEntry(int portNumber) const;
+    // Takes the entry out of the table and tells its worker to quit; the
+    // entry itself lives on until the manager goes, since messages already
+    // on their way to the window name it. Null when the number is not in
+    // the table.
+    PortEntry* retirePortEntry(int portNumber);
     // The first entry, by ascending port number, that no thread has bound.
     // Call with portTableLock() held.
     PortEntry* takeUnboundEntry() const;
@@ -57,6 +62,7 @@ private:
     // Guards the map and the thread list; never held while a message is sent.
     mutable std::mutex tableMutex_;
     std::map<int, std::unique_ptr<PortEntry>> entries_;
+    std::vector<std::unique_ptr<PortEntry>> retired_;
     std::vector<std::unique_ptr<ComThread>> threads_;
     std::mutex portTableLock_;
     std::mutex uploaderMutex_;

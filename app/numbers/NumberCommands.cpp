@@ -4,6 +4,7 @@
 #include "numbers/InputMobileNumberDlg.h"
 #include "numbers/SettingMobileHeaderDlg.h"
 #include "pages/SendSettingsDlg.h"
+#include "pages/SystemSettingsDlg.h"
 #include "shell/CMainFrame.h"
 #include "shell/ListRefresher.h"
 #include "shell/ShellCommands.h"
@@ -26,6 +27,10 @@ void NumberCommands::install(CMainFrame& frame) {
     });
     frame.setCommandHandler(ID_SEND_SETTINGS, [owner] {
         SendSettingsDlg dialog(owner);
+        dialog.exec();
+    });
+    frame.setCommandHandler(ID_SYSTEM_SETTINGS, [owner] {
+        SystemSettingsDlg dialog(owner);
         dialog.exec();
     });
 }

@@ -5,6 +5,7 @@
 #include "facade/PrestoreDataOp.h"
 #include "pages/MessageLength.h"
 #include "pages/TemplateSendDlg.h"
+#include "shell/BackgroundRunner.h"
 #include "shell/DatabaseCall.h"
 #include "skinkit/CTGroupBox.h"
 #include "skinkit/CTransparentStatic.h"
@@ -75,6 +76,7 @@ PrestoreDataPage::PrestoreDataPage(bool active)
                       {IdSendChecked, tr("发送所选")},
                       {IdSendAll, tr("发送全部")},
                       {IdTemplateSend, tr("模板发送")}}) {
+    runner_ = new BackgroundRunner(this);
     label_ = new CTransparentStatic(tr("输入内容："), this);
     label_->setObjectName(QStringLiteral("messageLabel"));
     length_ = new CTransparentStatic(this);
@@ -124,12 +126,15 @@ void PrestoreDataPage::showLength() {
 
 void PrestoreDataPage::deleteCheckedNumbers() {
     PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr();
-    pager().forEachCheckedRow(
-        [&](int id) {
-            if (op != nullptr)
-                callDatabase("deleting a pre-stored number", [&] { op->deletePrestoreData(id); });
-        },
-        true);
+    std::vector<int> ids;
+    pager().forEachCheckedRow([&](int id) { ids.push_back(id); }, true);
+    // A page of deletes commits row by row: the worker does it while the
+    // window keeps painting.
+    if (op != nullptr && !ids.empty())
+        runner_->run(tr("正在删除%1个号码…").arg(ids.size()), "deleting pre-stored numbers", [&] {
+            for (int id : ids)
+                op->deletePrestoreData(id);
+        });
     pager().showCurrentPage();
 }
 
@@ -175,8 +180,11 @@ bool PrestoreDataPage::anyPortRunning() {
 void PrestoreDataPage::dispatch(const std::vector<int>& ids, const std::string& text) {
     PrestoreDataOp* op = PrestoreDataOp::getSingletonPtr();
     PrestoreDataOp::DispatchPlan plan;
+    // Counting and queueing a million numbers takes seconds: both run on the
+    // runner's worker while the window keeps painting.
     if (op != nullptr)
-        callDatabase("counting the numbers of a dispatch", [&] { plan = op->planDispatch(ids); });
+        runner_->run(tr("正在统计号码…"), "counting the numbers of a dispatch",
+                     [&] { plan = op->planDispatch(ids); });
     if (plan.numbers == 0) {
         MessageBox::information(this, tr("没有可发送的号码！"));
         return;
@@ -196,7 +204,8 @@ void PrestoreDataPage::dispatch(const std::vector<int>& ids, const std::string& 
     int result = 0;
     int queued = 0;
     if (op != nullptr)
-        callDatabase("dispatching pre-stored numbers",
+        runner_->run(tr("正在加入发送队列（%1个号码）…").arg(plan.numbers),
+                     "dispatching pre-stored numbers",
                      [&] { result = op->sendPrestoreData(ids, text, removeDuplicates, &queued); });
     pager().showCurrentPage();
     emit queueChanged();

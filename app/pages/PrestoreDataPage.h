@@ -3,6 +3,7 @@
 #include "pages/RecordListPage.h"
 #include "recstore/Records.h"
 
+class BackgroundRunner;
 class CTransparentStatic;
 class QPlainTextEdit;
 
@@ -37,6 +38,8 @@ public:
     QPlainTextEdit* messageBox() const { return message_; }
     CTransparentStatic* messageLabel() const { return label_; }
     CTransparentStatic* lengthLabel() const { return length_; }
+    // Runs the dispatch's database calls off the GUI thread.
+    BackgroundRunner& backgroundRunner() const { return *runner_; }
 
     static PagerRow toRow(const DataMag::PrestoreData& record);
 
@@ -52,6 +55,7 @@ private:
     void showLength();
     static bool anyPortRunning();
 
+    BackgroundRunner* runner_ = nullptr;
     CTransparentStatic* label_ = nullptr;
     QPlainTextEdit* message_ = nullptr;
     CTransparentStatic* length_ = nullptr;

@@ -112,6 +112,19 @@ void ComportManangerPage::startPortWorkers() {
     Engine::startPortWorkers(core ? core->getMainFrame() : nullptr, linkTimings_);
 }
 
+void ComportManangerPage::applyDetectedPorts() {
+    ApplicationCore* core = ApplicationCore::getSingletonPtr();
+    const Engine::PortTableChange change =
+        Engine::reloadPortEntries(core ? core->getMainFrame() : nullptr, linkTimings_);
+    for (const Engine::PortEntry* removed : change.removed) {
+        troubles_.erase(removed);
+        for (int row = list_->rowCount() - 1; row >= 0; --row) {
+            if (entryAt(row) == removed)
+                list_->removeRow(row);
+        }
+    }
+}
+
 void ComportManangerPage::addPortRow(Engine::PortEntry* entry) {
     if (!entry)
         return;

@@ -59,6 +59,9 @@ public:
     void startAllPorts() { requestRun(true, true); }
     void stopCheckedPorts() { requestRun(false, false); }
     void stopAllPorts() { requestRun(true, false); }
+    // After a detection run: ports it found get a row (once their new
+    // worker announces them), ports it removed lose theirs at once.
+    void applyDetectedPorts();
     // The two menu commands, on the first selected row.
     void configureSelectedPort();
     void testSelectedPort();

@@ -141,7 +141,8 @@ int DoCheckComportDlg::detectPortsWorker() {
     runOnWindowThread([this] {
         running_ = false;
         setButtonsEnabled(true);
-        MessageBox::warning(this, tr("检测结束，重启软件后检测配置才会被加载！！！！"));
+        emit detectionFinished();
+        MessageBox::information(this, tr("检测结束，端口列表已更新。"));
     });
     return 0;
 }

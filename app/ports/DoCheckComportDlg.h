@@ -31,6 +31,10 @@ public:
 
     void reject() override;
 
+signals:
+    // A run has ended and written the ComPort table (on the dialog's thread).
+    void detectionFinished();
+
 protected:
     bool onInitDialog() override;
     void closeEvent(QCloseEvent* event) override;

@@ -252,6 +252,8 @@ void CMainFrame::createMenu() {
                QCoreApplication::translate("CMainFrame", "号码规则"));
     addCommand(settings, ID_SEND_SETTINGS, QCoreApplication::translate("CMainFrame", "发送设置"),
                QCoreApplication::translate("CMainFrame", "短信编码与有效期"));
+    addCommand(settings, ID_SYSTEM_SETTINGS, QCoreApplication::translate("CMainFrame", "系统参数"),
+               QCoreApplication::translate("CMainFrame", "上传、网页、重发与HTTP接口的设置"));
 
     QMenu* about = menu_->addMenu(QCoreApplication::translate("CMainFrame", "Ostrel短信网"));
     addCommand(about, ID_APP_ABOUT, QCoreApplication::translate("CMainFrame", "关于我们"),

@@ -18,7 +18,7 @@ struct SheetPageSlot {
 };
 using SheetPageTable = std::vector<SheetPageSlot>;
 
-// The program's twelve pages, ids 0 to 11.
+// The program's pages, ids 0 to PAGE_COUNT - 1, in the order of the tree.
 const SheetPageTable& sheetPageTable();
 
 // Builds the page manager on the right-hand view, constructs the pages in id

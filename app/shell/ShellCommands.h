@@ -9,6 +9,7 @@ enum ShellCommand : int {
     ID_DETECT_PORTS = 32781,    // "检测端口"
     ID_NUMBER_RULES = 32784,    // "号码规则"
     ID_SEND_SETTINGS = 32786,   // "发送设置"
+    ID_SYSTEM_SETTINGS = 32790, // "系统参数"
     ID_TOOLBAR_BUTTON = 1203,   // the toolbar's one button; nothing serves it
     ID_FILE_NEW = 57600,        // Ctrl+N
     ID_FILE_OPEN = 57601,       // Ctrl+O
@@ -30,5 +31,6 @@ enum SheetPageId : int {
     PAGE_LIVE_REPLIES = 10,
     PAGE_WEBSITE = 11,
     PAGE_STATISTICS = 12,
-    PAGE_COUNT = 13,
+    PAGE_SENDING = 13, // shown in the tree after the send queue
+    PAGE_COUNT = 14,
 };

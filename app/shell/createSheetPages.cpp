@@ -7,6 +7,7 @@
 #include "pages/SmsSendDataLivingPage.h"
 #include "pages/SmsSendQueuePage.h"
 #include "pages/SmsSendedQueuePage.h"
+#include "pages/SmsSendingQueuePage.h"
 #include "pages/SmsStopQueuePage.h"
 #include "pages/StatisticsPage.h"
 #include "ports/ComportManangerPage.h"
@@ -26,8 +27,8 @@ template <typename Page, typename... Args> std::unique_ptr<SheetPage> make(Args.
 
 } // namespace
 
-// Page id -> navigation text and page. Page 0 is the one page constructed
-// active, so it is shown at start.
+// Page id -> navigation text and page, in the order of the navigation tree.
+// Page 0 is the one page constructed active, so it is shown at start.
 const SheetPageTable& sheetPageTable() {
     static const SheetPageTable table{
         {0, QCoreApplication::translate("createSheetPages", "发送端口"),
@@ -36,6 +37,8 @@ const SheetPageTable& sheetPageTable() {
          [] { return make<PrestoreDataPage>(false); }},
         {2, QCoreApplication::translate("createSheetPages", "发送队列"),
          [] { return make<SmsSendQueuePage>(false); }},
+        {13, QCoreApplication::translate("createSheetPages", "发送中"),
+         [] { return make<SmsSendingQueuePage>(false); }},
         {3, QCoreApplication::translate("createSheetPages", "成功队列"),
          [] { return make<SmsSendedQueuePage>(false); }},
         {4, QCoreApplication::translate("createSheetPages", "失败队列"),

@@ -7,6 +7,8 @@
 #include "numbers/ImportFileStyleDlg.h"
 #include "numbers/InputMobileNumberDlg.h"
 #include "numbers/SettingMobileHeaderDlg.h"
+#include "pages/SendSettingsDlg.h"
+#include "pages/SystemSettingsDlg.h"
 #include "ports/ComportConfigDlg.h"
 #include "ports/DoCheckComportDlg.h"
 #include "ports/TestComportMsgDlg.h"
@@ -176,19 +178,20 @@ private slots:
         Engine::PortEntry entry;
         entry.portNumber = 3;
         const Mp::MobileToken* token = workspace->core().getMobileToken();
-        const std::vector<std::pair<QString, std::function<std::unique_ptr<BaseSkinDialog>()>>>
-            dialogs{
-                {"about", [] { return std::make_unique<CAboutDlg>(); }},
-                {"port-config", [&] { return std::make_unique<ComportConfigDlg>(&entry); }},
-                {"port-test", [&] { return std::make_unique<TestComportMsgDlg>(&entry); }},
-                {"port-detect", [] { return std::make_unique<DoCheckComportDlg>(); }},
-                {"import-file", [&] { return std::make_unique<ImportFileStyleDlg>(token); }},
-                {"input-numbers", [&] { return std::make_unique<InputMobileNumberDlg>(token); }},
-                {"carrier-prefixes", [] { return std::make_unique<SettingMobileHeaderDlg>(); }},
-            };
+        const std::vector<std::pair<QString, std::function<std::unique_ptr<QDialog>()>>> dialogs{
+            {"about", [] { return std::make_unique<CAboutDlg>(); }},
+            {"port-config", [&] { return std::make_unique<ComportConfigDlg>(&entry); }},
+            {"port-test", [&] { return std::make_unique<TestComportMsgDlg>(&entry); }},
+            {"port-detect", [] { return std::make_unique<DoCheckComportDlg>(); }},
+            {"import-file", [&] { return std::make_unique<ImportFileStyleDlg>(token); }},
+            {"input-numbers", [&] { return std::make_unique<InputMobileNumberDlg>(token); }},
+            {"carrier-prefixes", [] { return std::make_unique<SettingMobileHeaderDlg>(); }},
+            {"send-settings", [] { return std::make_unique<SendSettingsDlg>(); }},
+            {"system-settings", [] { return std::make_unique<SystemSettingsDlg>(); }},
+        };
         QStringList faults;
         for (const auto& [name, make] : dialogs) {
-            std::unique_ptr<BaseSkinDialog> dialog = make();
+            std::unique_ptr<QDialog> dialog = make();
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
             if (dialog->width() > screenWidth || dialog->height() > screenHeight)

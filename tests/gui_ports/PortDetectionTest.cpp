@@ -173,7 +173,7 @@ void PortDetectionTest::findsModemsKeepsBusyPortsAndRemovesTheRest() {
     QVERIFY(!workspace_->core().isPortDetecting());
     QCOMPARE(MessageBox::takeShownTexts(),
              (QStringList{QStringLiteral("开始自动检测端口!"),
-                          QStringLiteral("检测结束，重启软件后检测配置才会被加载！！！！")}));
+                          QStringLiteral("检测结束，端口列表已更新。")}));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("结束检测Com59***********"));
 
     QList<int> seen;

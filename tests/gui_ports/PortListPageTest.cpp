@@ -10,6 +10,7 @@
 #include "pages/SmsSendedQueuePage.h"
 #include "ports/ComportConfigDlg.h"
 #include "ports/ComportManangerPage.h"
+#include "ports/DoCheckComportDlg.h"
 #include "ports/TestComportMsgDlg.h"
 #include "shell/BlankWebView.h"
 #include "shell/CMainFrame.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <algorithm>
 #include <map>
@@ -72,6 +74,7 @@ private slots:
     void shownListFollowsAnImportAndARunningPort();
     void aPortSetUpInTheDialogWithItsDeviceSends();
     void autoStartSurvivesARestart();
+    void aDetectionRunAddsAndRemovesRowsAtOnce();
     void configurationStartsAStoppedPortAndSavesTheSpeed();
     void configurationResetsWriteAtOnceAndCancelKeepsTheEntry();
     void testMessageQueuesOneRowPerNumberBoundToThePort();
@@ -527,3 +530,48 @@ void PortListPageTest::testMessageQueuesOneRowPerNumberBoundToThePort() {
 
 QTEST_MAIN(PortListPageTest)
 #include "PortListPageTest.moc"
+
+// Com3 and Com7 still answer, Com5's device is gone and a modem appeared
+// behind Com9: after the run the list shows 3, 7 and 9 without a restart,
+// and the new port sends.
+void PortListPageTest::aDetectionRunAddsAndRemovesRowsAtOnce() {
+    ModemSim::ModemSimulator com9;
+    SystemSettingOp::getSingleton().setItemValue("TestComportRange", "60");
+    for (int port = 2; port < 60; ++port) {
+        if (port != 3 && port != 7)
+            PortsWorkspace::pointPortAt(port, workspace_->path("missing" + std::to_string(port)));
+    }
+    PortsWorkspace::pointPortAt(9, com9.devicePath());
+    Engine::PortEntry* const kept = entry(3);
+
+    MessageBox::setAutoAnswer(true);
+    DoCheckComportDlg dialog(frame_.get());
+    dialog.setTimings(PortDetectionTimings{300});
+    connect(&dialog, &DoCheckComportDlg::detectionFinished, page_,
+            &ComportManangerPage::applyDetectedPorts);
+    QSignalSpy finished(&dialog, &DoCheckComportDlg::detectionFinished);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("start"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+
+    QCOMPARE(rowOf(5), -1);
+    QCOMPARE(entry(5), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(9) >= 0, kWait);
+    QCOMPARE(list_->rowCount(), 3);
+    QVERIFY(rowOf(3) >= 0 && rowOf(7) >= 0);
+    QCOMPARE(entry(3), kept); // a port still there keeps its worker and counters
+    QCOMPARE(cell(9, ComportManangerPage::ColState), QStringLiteral("停止"));
+    QVERIFY(MessageBox::takeShownTexts().contains(QStringLiteral("检测结束，端口列表已更新。")));
+    dialog.close();
+
+    std::vector<DataMag::PrestoreData> numbers(1);
+    numbers[0].Mobile = "13800000009";
+    SmsDataInfoOp::getSingleton().addPrestoreSmsDatas(numbers, "via Com9");
+    QVERIFY(Engine::ComportManager::requestRun(*entry(9), true));
+    // Finished, not only claimed: the sending port is written with the outcome.
+    const std::string sent = SmsDataInfoOp::viewCondition(DataMag::SmsSent);
+    QTRY_COMPARE_WITH_TIMEOUT(SmsDataInfoOp::getSingleton().getSmsDataCount(sent), 1, kWait);
+    std::vector<DataMag::SmsInfoData> rows;
+    SmsDataInfoOp::getSingleton().getSmsData(sent, 0, rows);
+    QCOMPARE(rows.front().SentPort, 9);
+}

@@ -115,13 +115,20 @@ void MainFrameTest::startsWithPageZeroAndNoEntrySelected() {
     QVERIFY(frame.windowState().testFlag(Qt::WindowMaximized));
 
     PageControllerBar* tree = frame.navigationTree();
-    const QStringList texts{"发送端口", "预存队列",   "发送队列", "成功队列", "失败队列",
-                            "停发队列", "状态回执",   "回复短信", "发送实况", "回执实况",
-                            "回复实况", "关于Ostrel", "统计报表"};
+    // The pages in flight follow the send queue; the others keep their order.
+    const std::vector<std::pair<QString, int>> entries{
+        {"发送端口", PAGE_PORTS},         {"预存队列", PAGE_PRESTORE},
+        {"发送队列", PAGE_SEND_QUEUE},    {"发送中", PAGE_SENDING},
+        {"成功队列", PAGE_SENT_QUEUE},    {"失败队列", PAGE_FAILED_QUEUE},
+        {"停发队列", PAGE_STOPPED_QUEUE}, {"状态回执", PAGE_STATUS},
+        {"回复短信", PAGE_REPLIES},       {"发送实况", PAGE_LIVE_SENDING},
+        {"回执实况", PAGE_LIVE_STATUS},   {"回复实况", PAGE_LIVE_REPLIES},
+        {"关于Ostrel", PAGE_WEBSITE},     {"统计报表", PAGE_STATISTICS}};
     QCOMPARE(tree->topLevelItemCount(), PAGE_COUNT);
     for (int i = 0; i < PAGE_COUNT; ++i) {
-        QCOMPARE(tree->topLevelItem(i)->text(0), texts[i]);
-        QCOMPARE(tree->topLevelItem(i)->data(0, PageControllerBar::kPageIdRole).toInt(), i);
+        QCOMPARE(tree->topLevelItem(i)->text(0), entries[i].first);
+        QCOMPARE(tree->topLevelItem(i)->data(0, PageControllerBar::kPageIdRole).toInt(),
+                 entries[i].second);
         QVERIFY(!tree->topLevelItem(i)->icon(0).isNull());
     }
     QVERIFY(tree->selectedItems().isEmpty());
@@ -221,6 +228,7 @@ void MainFrameTest::menuHasItsPopupsItemsAndPrompts() {
         {"系统设置", "检测端口", ID_DETECT_PORTS, "检测端口号"},
         {"系统设置", "号码规则", ID_NUMBER_RULES, "号码规则"},
         {"系统设置", "发送设置", ID_SEND_SETTINGS, "短信编码与有效期"},
+        {"系统设置", "系统参数", ID_SYSTEM_SETTINGS, "上传、网页、重发与HTTP接口的设置"},
         {"Ostrel短信网", "关于我们", ID_APP_ABOUT,
          "Display program information, version number and copyright"},
     };
