@@ -3,6 +3,7 @@
 #include "shell/ReportList.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <algorithm>
@@ -23,9 +24,13 @@ void RecordPager::setupList(const std::vector<PagerColumn>& columns) {
     for (const auto& column : columns)
         captions << column.caption;
     list_->setHorizontalHeaderLabels(captions);
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-        list_->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
     ReportList::applyStyle(*list_);
+    const QFontMetrics metrics(list_->font());
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        const PagerColumn& column = columns[static_cast<std::size_t>(i)];
+        const int fit = column.widest.isEmpty() ? 0 : metrics.horizontalAdvance(column.widest) + 16;
+        list_->setColumnWidth(i, std::max(column.width, fit));
+    }
     list_->horizontalHeader()->setStretchLastSection(false);
     currentPage_ = 0;
 }
