@@ -186,6 +186,8 @@ void RecordPagesSendTest::sentAndFailedPagesShowTheSendingPortAndTheReasonInWord
 
     const QString dir = qEnvironmentVariable("OSTREL_GRAB_DIR");
     if (!dir.isEmpty()) {
+        frame_->resize(1920, 1080);
+        QTest::qWait(100);
         QVERIFY(showPage<SmsFailSendQueuePage>(4)->grab().save(dir + "/failed-reasons.png"));
         bar->portBox()->setValue(0);
         bar->searchButton()->click();
