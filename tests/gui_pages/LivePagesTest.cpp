@@ -59,6 +59,14 @@ private slots:
         page.addLiveEntry(sent(100, DataMag::SmsSent), 3);
         QCoreApplication::processEvents();
         QCOMPARE(bar->value(), 0);
+
+        // A picture to look at, when asked for: OSTREL_GRAB_DIR=<folder>.
+        const QString dir = qEnvironmentVariable("OSTREL_GRAB_DIR");
+        if (!dir.isEmpty()) {
+            bar->setValue(bar->maximum());
+            QTest::qWait(50);
+            QVERIFY(page.grab().save(dir + QStringLiteral("/live-sending.png")));
+        }
     }
 
     void entryTextsFollowTheRecords() {
