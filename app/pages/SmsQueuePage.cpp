@@ -142,17 +142,19 @@ QString SmsQueuePage::bindingText(int port) {
 }
 
 QString SmsQueuePage::deliveryText(int state, int code) {
+    // Worded as the receipt pages word a report.
     switch (state) {
     case DataMag::DeliveryPending:
-        return QStringLiteral("等待回执");
+        return QCoreApplication::translate("SmsQueuePage", "等待回执");
     case DataMag::DeliveryDelivered:
-        return QStringLiteral("已送达");
+        return QCoreApplication::translate("SmsQueuePage", "已送达");
     case DataMag::DeliveryFailed:
-        return QStringLiteral("未送达(%1)").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+        return QCoreApplication::translate("SmsQueuePage", "失败(码 %1)")
+            .arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
     case DataMag::DeliveryTrying:
-        return QStringLiteral("正在投递");
+        return QCoreApplication::translate("SmsQueuePage", "正在投递");
     case DataMag::DeliveryExpired:
-        return QStringLiteral("回执超时");
+        return QCoreApplication::translate("SmsQueuePage", "回执超时");
     default:
         return {};
     }

@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(rowId(page->list(), 0), id);
         QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryPending, 0), QString("等待回执"));
         QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryDelivered, 0), QString("已送达"));
-        QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryFailed, 0x45), QString("未送达(45)"));
+        QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryFailed, 0x45), QString("失败(码 45)"));
         QCOMPARE(page->list()->columnWidth(2), 200);
     }
 
