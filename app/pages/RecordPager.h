@@ -34,6 +34,8 @@ struct PagerColumn {
 // The paging of one list page: the rows of one page of a table in a list with
 // check boxes, and a selector with one entry per page. The table is reached
 // through a count query and a page query, both given the page's filter.
+class PageListModel;
+
 class RecordPager : public QObject {
     Q_OBJECT
 public:
@@ -101,6 +103,7 @@ private:
 
     QTableWidget* list_;
     QComboBox* selector_;
+    PageListModel* pageList_; // the selector's entries, owned by the selector
     int pageSize_;
     std::string filter_;
     CountQuery count_;
