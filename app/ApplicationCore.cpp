@@ -59,16 +59,32 @@ void ApplicationCore::initialize(const std::string& databaseFile) {
 
     rt.comportManager = std::make_unique<Engine::ComportManager>();
 
-    // The prefixes are read once; edited prefixes take effect at the next start.
+    // Edited prefixes are read again through reloadMobileToken.
+    mobileToken_ = std::make_unique<Mp::MobileToken>(readPrefixes());
+}
+
+std::vector<std::string> ApplicationCore::readPrefixes() {
     std::vector<std::string> prefixes;
+    SystemSettingOp* settings = SystemSettingOp::getSingletonPtr();
+    if (settings == nullptr)
+        return prefixes;
     try {
-        rt.systemSettingOp->getMobileHeaders(prefixes);
+        settings->getMobileHeaders(prefixes);
     } catch (const DataMag::CADOException& e) {
         // Without a database there are no prefixes, so no text holds a number.
         Common::logMessage("carrier prefixes cannot be read: " + e.getDescription(),
                            Common::LogLevelError);
+        prefixes.clear();
     }
-    mobileToken_ = std::make_unique<Mp::MobileToken>(prefixes);
+    return prefixes;
+}
+
+void ApplicationCore::reloadMobileToken() {
+    Mp::MobileToken fresh(readPrefixes());
+    if (mobileToken_)
+        *mobileToken_ = std::move(fresh);
+    else
+        mobileToken_ = std::make_unique<Mp::MobileToken>(std::move(fresh));
 }
 
 void ApplicationCore::openDatabase() {

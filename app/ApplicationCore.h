@@ -30,6 +30,10 @@ public:
     static bool waitPumping(unsigned milliseconds);
 
     Mp::MobileToken* getMobileToken() const { return mobileToken_.get(); }
+    // Reads the carrier prefixes again, after they were edited: the recogniser
+    // keeps its address, so everyone holding it reads the new prefixes at once.
+    // GUI thread only, while no import runs (the dialogs that use it are modal).
+    void reloadMobileToken();
     std::atomic_flag& portDetecting() { return portDetecting_; }
     bool isPortDetecting() const { return portDetecting_.test(); }
     // The receiver of the engine's messages: the main window, or the runner.
@@ -43,6 +47,7 @@ public:
 private:
     struct Runtime;
     void openDatabase();
+    static std::vector<std::string> readPrefixes();
 
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<Mp::MobileToken> mobileToken_;

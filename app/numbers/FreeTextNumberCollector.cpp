@@ -12,6 +12,25 @@ bool neutral(char c) {
     return !(c >= '0' && c <= '9') && c != '+';
 }
 
+// The recogniser reads the full-width digits and plus (EF BC 90..99, EF BC 8B)
+// as digits: no byte of theirs is neutral.
+bool inWideDigit(std::string_view text, std::size_t p) {
+    for (std::size_t back = 0; back < 3 && back <= p; ++back) {
+        const std::size_t i = p - back;
+        if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xEF &&
+            static_cast<unsigned char>(text[i + 1]) == 0xBC) {
+            const auto last = static_cast<unsigned char>(text[i + 2]);
+            if ((last >= 0x90 && last <= 0x99) || last == 0x8B)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool neutralAt(std::string_view text, std::size_t p) {
+    return neutral(text[p]) && !inWideDigit(text, p);
+}
+
 bool continuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -29,8 +48,8 @@ std::size_t FreeTextNumberCollector::findCut(std::string_view text, std::size_t 
         return 0;
     const std::size_t lowest = from < 2 ? 2 : from;
     for (std::size_t p = text.size() - 2; p >= lowest; --p) {
-        if (neutral(text[p - 2]) && neutral(text[p - 1]) && neutral(text[p]) &&
-            neutral(text[p + 1]) && !continuationByte(text[p]))
+        if (neutralAt(text, p - 2) && neutralAt(text, p - 1) && neutralAt(text, p) &&
+            neutralAt(text, p + 1) && !continuationByte(text[p]))
             return p;
     }
     return 0;

@@ -102,15 +102,24 @@ QString ImportFileStyleDlg::resultText(const NumberImporter::Result& result) {
     QString text = resultText(result.count - result.duplicates);
     if (result.duplicates > 0)
         text += tr("，去掉已有号码%1个").arg(result.duplicates);
-    if (result.skipped == 0)
-        return text;
-    text += tr("，跳过%1行").arg(result.skipped);
-    text += tr("\n跳过的行：");
-    for (const std::string& line : result.firstSkipped)
-        text += QLatin1Char('\n') + QString::fromStdString(line).left(60);
-    if (result.skipped > static_cast<int>(result.firstSkipped.size()))
-        text += QStringLiteral("\n…");
+    if (result.skipped > 0)
+        text += tr("，跳过%1行").arg(result.skipped);
+    // Cut off by a read error (a cancel is the operator's own doing).
+    if (result.failed && !result.cancelled)
+        text += tr("，文件未读完");
     return text;
+}
+
+QString ImportFileStyleDlg::skippedDetails(const NumberImporter::Result& result) {
+    if (result.skipped == 0)
+        return {};
+    QStringList lines;
+    lines << tr("跳过的行（前%1行）：").arg(result.firstSkipped.size());
+    for (const std::string& line : result.firstSkipped)
+        lines << QString::fromStdString(line).left(120);
+    if (result.skipped > static_cast<int>(result.firstSkipped.size()))
+        lines << QStringLiteral("…");
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool ImportFileStyleDlg::onInitDialog() {
@@ -177,5 +186,5 @@ void ImportFileStyleDlg::importChosenFile() {
                                 : tr("无法读取文件：%1").arg(QString::fromStdString(path)));
         return;
     }
-    MessageBox::information(parentWidget(), resultText(result));
+    MessageBox::information(parentWidget(), resultText(result), skippedDetails(result));
 }

@@ -45,9 +45,11 @@ public:
     // "导入%d个号码".
     static QString resultText(int count);
     // The numbers imported (those left out as already pre-stored said apart)
-    // and the lines skipped, when there were any: "导入N个号码，跳过M行" and
-    // the first of them.
+    // and the lines skipped, when there were any: "导入N个号码，跳过M行".
     static QString resultText(const NumberImporter::Result& result);
+    // The first skipped lines, for the details area of the result box; empty
+    // when none was skipped.
+    static QString skippedDetails(const NumberImporter::Result& result);
 
     void chooseFile();
     // Imports the file named in the path box, closes and shows the count.

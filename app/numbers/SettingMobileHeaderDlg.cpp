@@ -1,5 +1,6 @@
 #include "numbers/SettingMobileHeaderDlg.h"
 
+#include "ApplicationCore.h"
 #include "facade/SystemSettingOp.h"
 #include "ports/DialogUnits.h"
 #include "shell/DatabaseCall.h"
@@ -100,5 +101,8 @@ void SettingMobileHeaderDlg::accept() {
                          [&] { settings->setItemValue(name, text); });
         }
     }
+    // The new prefixes apply from now on, not only after a restart.
+    if (ApplicationCore* core = ApplicationCore::getSingletonPtr())
+        core->reloadMobileToken();
     BaseSkinDialog::accept();
 }

@@ -2,16 +2,56 @@
 
 #include "shell/ReportList.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QListView>
 #include <QTableWidget>
 #include <algorithm>
 #include <utility>
 
+// The selector's entries, one per page, made when the selector shows them: a
+// table of a million rows has thousands of pages, and a list of that many
+// items would cost more than reading the page itself.
+class PageListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setPageCount(int pages) {
+        beginResetModel();
+        pages_ = pages;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : pages_;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= pages_)
+            return {};
+        if (role == Qt::DisplayRole)
+            return RecordPager::pageLabel(index.row(), pages_);
+        if (role == Qt::UserRole)
+            return index.row();
+        return {};
+    }
+
+private:
+    int pages_ = 0;
+};
+
 RecordPager::RecordPager(QTableWidget* list, QComboBox* selector, int pageSize, std::string filter,
                          CountQuery count, PageQuery page, QObject* parent)
-    : QObject(parent), list_(list), selector_(selector), pageSize_(pageSize > 0 ? pageSize : 1),
-      filter_(std::move(filter)), count_(std::move(count)), page_(std::move(page)) {}
+    : QObject(parent), list_(list), selector_(selector), pageList_(new PageListModel(selector)),
+      pageSize_(pageSize > 0 ? pageSize : 1), filter_(std::move(filter)), count_(std::move(count)),
+      page_(std::move(page)) {
+    selector_->setModel(pageList_);
+    // The width comes from the longest label there could be, not from every entry.
+    selector_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    selector_->setMinimumContentsLength(pageLabel(99998, 99999).size());
+    if (auto* view = qobject_cast<QListView*>(selector_->view()))
+        view->setUniformItemSizes(true);
+}
 
 QString RecordPager::pageLabel(int page, int pages) {
     return tr("第%1页/共%2页").arg(page + 1).arg(pages);
@@ -23,9 +63,13 @@ void RecordPager::setupList(const std::vector<PagerColumn>& columns) {
     for (const auto& column : columns)
         captions << column.caption;
     list_->setHorizontalHeaderLabels(captions);
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-        list_->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
     ReportList::applyStyle(*list_);
+    const QFontMetrics metrics(list_->font());
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        const PagerColumn& column = columns[static_cast<std::size_t>(i)];
+        const int fit = column.widest.isEmpty() ? 0 : metrics.horizontalAdvance(column.widest) + 16;
+        list_->setColumnWidth(i, std::max(column.width, fit));
+    }
     list_->horizontalHeader()->setStretchLastSection(false);
     currentPage_ = 0;
 }
@@ -47,9 +91,7 @@ void RecordPager::rebuildPageList() {
     if (currentPage_ < 0)
         currentPage_ = 0;
     const QSignalBlocker block(selector_);
-    selector_->clear();
-    for (int i = 0; i < pages; ++i)
-        selector_->addItem(pageLabel(i, pages), i);
+    pageList_->setPageCount(pages);
     selector_->setCurrentIndex(-1);
 }
 

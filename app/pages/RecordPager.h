@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -22,13 +23,19 @@ struct PagerRow {
 
 // A list column: caption and width in pixels.
 struct PagerColumn {
+    PagerColumn(QString caption_, int width_ = 100, QString widest_ = {})
+        : caption(std::move(caption_)), width(width_), widest(std::move(widest_)) {}
+
     QString caption;
     int width = 100;
+    QString widest; // when set, the column is at least as wide as this text in the list's font
 };
 
 // The paging of one list page: the rows of one page of a table in a list with
 // check boxes, and a selector with one entry per page. The table is reached
 // through a count query and a page query, both given the page's filter.
+class PageListModel;
+
 class RecordPager : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +103,7 @@ private:
 
     QTableWidget* list_;
     QComboBox* selector_;
+    PageListModel* pageList_; // the selector's entries, owned by the selector
     int pageSize_;
     std::string filter_;
     CountQuery count_;

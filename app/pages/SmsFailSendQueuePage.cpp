@@ -7,4 +7,4 @@ SmsFailSendQueuePage::SmsFailSendQueuePage(bool active)
                    {kTemplateId, QCoreApplication::translate("SmsFailSendQueuePage", "失败队列"),
                     DataMag::SmsFailed, IdRefresh, IdAction,
                     QCoreApplication::translate("SmsFailSendQueuePage", "重新发送"),
-                    DataMag::SmsWaiting}) {}
+                    DataMag::SmsWaiting, false, true}) {}

@@ -21,6 +21,9 @@ public:
         QString actionCaption;
         int targetType;              // the DataType the action sets
         bool deliveryColumn = false; // a column with each message's delivery state
+        // The port that sent or failed each message beside the binding, and,
+        // without the delivery column, why it failed.
+        bool outcomeColumns = false;
     };
 
     // The delivery state as the sent page shows it; empty when there is none.
@@ -32,7 +35,12 @@ public:
 
     const Settings& settings() const { return settings_; }
 
+    // The columns every queue page shows; ComPort is captioned as the binding.
     static PagerRow toRow(const DataMag::SmsInfoData& record);
+    // The row as a page with these settings shows it.
+    static PagerRow toRow(const DataMag::SmsInfoData& record, const Settings& settings);
+    // "Com3"; "不限" for a message that any port may send.
+    static QString bindingText(int port);
 
 protected:
     SmsQueuePage(bool active, Settings settings);

@@ -1,7 +1,5 @@
 #include "pages/SmsReceiveReplyDataLivingPage.h"
 
-#include "corekit/Utility.h"
-
 #include <QCoreApplication>
 
 SmsReceiveReplyDataLivingPage::SmsReceiveReplyDataLivingPage(bool active)
@@ -9,9 +7,7 @@ SmsReceiveReplyDataLivingPage::SmsReceiveReplyDataLivingPage(bool active)
                QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "短信回复实况")) {}
 
 QString SmsReceiveReplyDataLivingPage::entryFor(const DataMag::ReplyMessage& record) {
-    return QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "到达时间") +
-           QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)) +
-           QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "号码：") +
+    return QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "号码：") +
            QString::fromStdString(record.Mobile) +
            QCoreApplication::translate("SmsReceiveReplyDataLivingPage", "内容：") +
            QString::fromStdString(record.Message) +
@@ -21,6 +17,6 @@ QString SmsReceiveReplyDataLivingPage::entryFor(const DataMag::ReplyMessage& rec
            QString::fromStdString(record.BandMobile);
 }
 
-void SmsReceiveReplyDataLivingPage::addLiveEntry(const DataMag::ReplyMessage& record) {
-    addEntryText(entryFor(record));
+void SmsReceiveReplyDataLivingPage::addLiveEntry(const DataMag::ReplyMessage& record, int port) {
+    addEntry(record.ReceiveTime, portText(port), entryFor(record));
 }

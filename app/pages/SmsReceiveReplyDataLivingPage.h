@@ -11,8 +11,8 @@ public:
     explicit SmsReceiveReplyDataLivingPage(bool active = false);
 
     using LiveEntryView::addLiveEntry;
-    void addLiveEntry(const DataMag::ReplyMessage& record) override;
+    void addLiveEntry(const DataMag::ReplyMessage& record, int port) override;
 
-    // "到达时间…号码：…内容：…绑定用户：…绑定号码：…" (no colon after the first label).
+    // "号码：…内容：…绑定用户：…绑定号码：…"; the time has its own column.
     static QString entryFor(const DataMag::ReplyMessage& record);
 };

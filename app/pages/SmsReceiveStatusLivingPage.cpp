@@ -1,6 +1,5 @@
 #include "pages/SmsReceiveStatusLivingPage.h"
 
-#include "corekit/Utility.h"
 #include "pages/ReceiptText.h"
 
 #include <QCoreApplication>
@@ -12,8 +11,6 @@ SmsReceiveStatusLivingPage::SmsReceiveStatusLivingPage(bool active)
 QString SmsReceiveStatusLivingPage::entryFor(const DataMag::SmsStatus& record) {
     return QCoreApplication::translate("SmsReceiveStatusLivingPage", "号码：") +
            QString::fromStdString(record.Mobile) +
-           QCoreApplication::translate("SmsReceiveStatusLivingPage", "到达时间：") +
-           QString::fromStdString(Common::Utility::ConvertDateToString(record.ReceiveTime)) +
            QCoreApplication::translate("SmsReceiveStatusLivingPage", "状态：") +
            ReceiptText::of(record.Status) +
            (record.QueueID > 0
@@ -22,6 +19,6 @@ QString SmsReceiveStatusLivingPage::entryFor(const DataMag::SmsStatus& record) {
                 : QString());
 }
 
-void SmsReceiveStatusLivingPage::addLiveEntry(const DataMag::SmsStatus& record) {
-    addEntryText(entryFor(record));
+void SmsReceiveStatusLivingPage::addLiveEntry(const DataMag::SmsStatus& record, int port) {
+    addEntry(record.ReceiveTime, portText(port), entryFor(record));
 }

@@ -11,8 +11,8 @@ public:
     explicit SmsReceiveStatusLivingPage(bool active = false);
 
     using LiveEntryView::addLiveEntry;
-    void addLiveEntry(const DataMag::SmsStatus& record) override;
+    void addLiveEntry(const DataMag::SmsStatus& record, int port) override;
 
-    // "号码：…到达时间：…状态：…".
+    // "号码：…状态：…"; the time has its own column.
     static QString entryFor(const DataMag::SmsStatus& record);
 };

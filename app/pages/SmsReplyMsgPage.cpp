@@ -69,7 +69,8 @@ SmsReplyMsgPage::SmsReplyMsgPage(bool active)
                          QCoreApplication::translate("SmsReplyMsgPage", "全选"), replySource(),
                          {{QCoreApplication::translate("SmsReplyMsgPage", "回复号码"), 200},
                           {QCoreApplication::translate("SmsReplyMsgPage", "回复内容"), 300},
-                          {QCoreApplication::translate("SmsReplyMsgPage", "接收时间"), 100},
+                          {QCoreApplication::translate("SmsReplyMsgPage", "接收时间"), 100,
+                           QStringLiteral("0000-00-00 00:00:00")},
                           {QCoreApplication::translate("SmsReplyMsgPage", "绑定用户"), 100},
                           {QCoreApplication::translate("SmsReplyMsgPage", "绑定号码"), 100}}) {
     enableRecordFilter(replyFilter());

@@ -17,6 +17,8 @@ QString SmsSendDataLivingPage::entryFor(const DataMag::SmsInfoData& record) {
            QString::fromStdString(record.Message);
 }
 
-void SmsSendDataLivingPage::addLiveEntry(const DataMag::SmsInfoData& record) {
-    addEntryText(entryFor(record));
+void SmsSendDataLivingPage::addLiveEntry(const DataMag::SmsInfoData& record, int port) {
+    // The port that tried it; the binding when the record does not say.
+    addEntry(record.SendTime, portText(record.SentPort > 0 ? record.SentPort : port),
+             entryFor(record));
 }

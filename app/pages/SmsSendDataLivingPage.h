@@ -11,7 +11,7 @@ public:
     explicit SmsSendDataLivingPage(bool active = false);
 
     using LiveEntryView::addLiveEntry;
-    void addLiveEntry(const DataMag::SmsInfoData& record) override;
+    void addLiveEntry(const DataMag::SmsInfoData& record, int port) override;
 
     // "状态：成功 号码：…内容：…", "失败 " for anything but a sent message.
     static QString entryFor(const DataMag::SmsInfoData& record);

@@ -7,4 +7,4 @@ SmsSendedQueuePage::SmsSendedQueuePage(bool active)
                    {kTemplateId, QCoreApplication::translate("SmsSendedQueuePage", "发送记录"),
                     DataMag::SmsSent, IdRefresh, IdAction,
                     QCoreApplication::translate("SmsSendedQueuePage", "重发所选"),
-                    DataMag::SmsWaiting, true}) {}
+                    DataMag::SmsWaiting, true, true}) {}

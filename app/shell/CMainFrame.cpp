@@ -405,13 +405,14 @@ void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
          message.id == Engine::WM_DELIVERY_CHANGED) &&
         refresher_)
         refresher_->refreshSoon();
-    // Each record goes to the live page of its type.
+    // Each record goes to the live page of its type, with the port it came by.
+    const int port = message.entry ? message.entry->portNumber : 0;
     if (const DataMag::SmsInfoData* sms = message.sms(); sms && liveSending_)
-        liveSending_->addLiveEntry(*sms);
+        liveSending_->addLiveEntry(*sms, port);
     else if (const DataMag::SmsStatus* status = message.status(); status && liveStatuses_)
-        liveStatuses_->addLiveEntry(*status);
+        liveStatuses_->addLiveEntry(*status, port);
     else if (const DataMag::ReplyMessage* reply = message.reply(); reply && liveReplies_)
-        liveReplies_->addLiveEntry(*reply);
+        liveReplies_->addLiveEntry(*reply, port);
     // The record goes with the message, whoever took it.
     message.record = std::monostate{};
 }

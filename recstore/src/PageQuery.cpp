@@ -169,7 +169,14 @@ PageQuery::Statement PageQuery::page(CADODatabase& db, const std::string& table,
         const auto known = nearestKnown(pages, pageIndex);
         const long long knownWalk =
             known == pages.bounds.end() ? -1 : n * (std::abs(known->first - pageIndex) - 1);
-        if (knownWalk >= 0 && knownWalk <= skipNewer) {
+        // A long walk from a known page loses to a short one from the older
+        // end (the last page after the first): the count, usually kept, tells.
+        const bool nearerThanOlderEnd =
+            knownWalk >= 0 &&
+            (knownWalk <= n ||
+             knownWalk <=
+                 std::max(count(db, table, condition, conditionParams) - skipNewer - n, 0LL));
+        if (knownWalk >= 0 && knownWalk <= skipNewer && nearerThanOlderEnd) {
             if (known->first < pageIndex) {
                 statement.text = select + " WHERE ID <= (SELECT ID FROM " + table +
                                  " WHERE ID < ?" + also + " ORDER BY ID DESC LIMIT 1 OFFSET " +

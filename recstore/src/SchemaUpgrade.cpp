@@ -103,6 +103,10 @@ const std::vector<Step>& steps() {
               "(DataType, substr(Mobile, 1, 3))"},
              {"CREATE INDEX IF NOT EXISTS SmsQueueData_ReceiveTime ON SmsQueueData (ReceiveTime)"},
              {"CREATE INDEX IF NOT EXISTS SmsQueueData_ComPort ON SmsQueueData (ComPort)"},
+             // The sent page lists and counts the sent rows not in flight: from
+             // this index alone, in ID order, without visiting a row of the table.
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_Shown ON SmsQueueData (DataType, "
+              "ClaimPort)"},
              {"CREATE INDEX IF NOT EXISTS ReceiveMsgData_ReceiveTime ON ReceiveMsgData "
               "(ReceiveTime)"},
              {"CREATE INDEX IF NOT EXISTS SmsStatus_ReceiveTime ON SmsStatus (ReceiveTime)"},

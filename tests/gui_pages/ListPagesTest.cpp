@@ -1,4 +1,5 @@
 #include "PagesTestSupport.h"
+#include "pages/FailReasonText.h"
 #include "pages/PrestoreDataPage.h"
 #include "pages/ReceiptText.h"
 #include "pages/SmsFailSendQueuePage.h"
@@ -305,7 +306,7 @@ private slots:
         ShownPage<SmsSendedQueuePage> page;
         QCOMPARE(columnCaptions(page->list()),
                  (QStringList{"发送者", "接收者", "信息内容", "提交时间", "发送时间", "发送次数",
-                              "发送端口", "送达状态"}));
+                              "绑定端口", "发送端口", "送达状态"}));
         QCOMPARE(page.rows(), 1);
         const QStringList texts = rowTexts(page->list(), 0);
         QCOMPARE(texts[0], QString("Admin"));
@@ -314,12 +315,13 @@ private slots:
         QVERIFY(Common::DateTime::fromString(texts[3].toStdString()).has_value());
         QVERIFY(Common::DateTime::fromString(texts[4].toStdString()).has_value());
         QCOMPARE(texts[5], QString("1"));
-        QCOMPARE(texts[6], QString("Com0"));
-        QCOMPARE(texts[7], QString()); // no delivery state before the modem took it
+        QCOMPARE(texts[6], QString("不限")); // any port may send it
+        QCOMPARE(texts[7], QString());       // no port has tried it
+        QCOMPARE(texts[8], QString());       // no delivery state before the modem took it
         QCOMPARE(rowId(page->list(), 0), id);
         QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryPending, 0), QString("等待回执"));
         QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryDelivered, 0), QString("已送达"));
-        QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryFailed, 0x45), QString("未送达(45)"));
+        QCOMPARE(SmsQueuePage::deliveryText(DataMag::DeliveryFailed, 0x45), QString("失败(码 45)"));
         QCOMPARE(page->list()->columnWidth(2), 200);
     }
 
@@ -376,6 +378,23 @@ private slots:
             QCOMPARE(page->list()->rowCount(), 1);
             QCOMPARE(rowId(page->list(), 0), kept);
         }
+    }
+
+    void failureReasonsReadAsWords() {
+        const std::pair<const char*, const char*> cases[] = {
+            {"+CMS ERROR: 38", "网络故障(码 38)"},
+            {"+CMS ERROR: 500", "未知错误(码 500)"},
+            {"+cms error:330", "短信中心号码未知(码 330)"},
+            {"+CMS ERROR: 777", "模块错误(码 777)"},
+            {"interrupted", "中断"},
+            {"号码无效", "号码无效"},
+            {"ERROR", "模块拒绝发送"},
+            {"no prompt for part 2", "模块无响应(第2条)"},
+            {"not encodable", "内容无法编码"},
+            {"", ""},
+            {"something else", "something else"}};
+        for (const auto& [reason, words] : cases)
+            QCOMPARE(FailReasonText::of(reason), QString(words));
     }
 
     void receiptStatusesReadAsWords() {

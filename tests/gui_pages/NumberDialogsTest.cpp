@@ -48,8 +48,10 @@ class NumberDialogsTest : public QObject {
         (lineFormat ? dialog.lineFormatButton() : dialog.freeTextButton())->setChecked(true);
         dialog.okButton()->click();
         [&] { QCOMPARE(dialog.result(), int(QDialog::Accepted)); }();
+        lastDetails = MessageBox::takeShownDetails();
         return MessageBox::takeShownTexts();
     }
+    QStringList lastDetails; // the details areas of the boxes importTyped saw
 
 private slots:
     void init() {
@@ -64,8 +66,8 @@ private slots:
                                                       std::string(2000, '1') + "\r\n15011112222");
         // The repeated number is left out and counted (the box is checked by
         // default), and the over-long line is skipped and named.
-        QCOMPARE(importTyped(lines, true),
-                 QStringList{"导入2个号码，去掉已有号码1个，跳过1行\n跳过的行：\n…"});
+        QCOMPARE(importTyped(lines, true), QStringList{"导入2个号码，去掉已有号码1个，跳过1行"});
+        QCOMPARE(lastDetails, QStringList{"跳过的行（前1行）：\n…"});
         QCOMPARE(stored(), (std::vector<std::string>{"13800138000", "15011112222"}));
 
         // A UTF-16 file with its mark, in free-text format.
@@ -75,6 +77,7 @@ private slots:
         // (the Chinese bytes above become junk units, which is fine: they are not digits)
         const auto wide = db->writeFile("b.csv", utf16);
         QCOMPARE(importTyped(wide, false), QStringList{"导入2个号码"});
+        QCOMPARE(lastDetails, QStringList{""}); // nothing skipped: no details area
         QCOMPARE(stored().size(), std::size_t{4});
 
         // A file that cannot be read is an error, not "0 numbers".
@@ -84,8 +87,8 @@ private slots:
         QCOMPARE(importTyped("", true), QStringList{"没有选择文件！"});
 
         const auto mixed = db->writeFile("c.txt", "13800138001\n\nname,phone\n  \n12345\n");
-        QCOMPARE(importTyped(mixed, true),
-                 QStringList{"导入1个号码，跳过2行\n跳过的行：\nname,phone\n12345"});
+        QCOMPARE(importTyped(mixed, true), QStringList{"导入1个号码，跳过2行"});
+        QCOMPARE(lastDetails, QStringList{"跳过的行（前2行）：\nname,phone\n12345"});
         QCOMPARE(stored().size(), std::size_t{5});
     }
 

@@ -379,6 +379,7 @@ void MainFrameTest::recordMessagesReachTheirPageAndAreFreed() {
 
     // The port has no row in the list: its row stays as it is.
     Engine::PortEntry entry;
+    entry.portNumber = 7;
     Engine::EngineMessage m = message(messageId, &entry);
     const void* record = attachRecord(m, "13800138000");
     frame.postMessage(std::move(m));
@@ -395,6 +396,7 @@ void MainFrameTest::recordMessagesReachTheirPageAndAreFreed() {
         if (id == pageId) {
             QCOMPARE(live->records, std::vector<const void*>{record});
             QCOMPARE(live->mobiles, std::vector<std::string>{"13800138000"});
+            QCOMPARE(live->ports, std::vector<int>{7}); // the port it came by
         } else {
             QVERIFY(live->records.empty());
         }

@@ -56,18 +56,24 @@ public:
 class LiveProbePage : public ProbePage, public LiveEntryView {
 public:
     LiveEntryView* liveEntryView() override { return this; }
-    void addLiveEntry(const DataMag::SmsInfoData& record) override { take(&record, record.Mobile); }
-    void addLiveEntry(const DataMag::SmsStatus& record) override { take(&record, record.Mobile); }
-    void addLiveEntry(const DataMag::ReplyMessage& record) override {
-        take(&record, record.Mobile);
+    void addLiveEntry(const DataMag::SmsInfoData& record, int port) override {
+        take(&record, record.Mobile, port);
+    }
+    void addLiveEntry(const DataMag::SmsStatus& record, int port) override {
+        take(&record, record.Mobile, port);
+    }
+    void addLiveEntry(const DataMag::ReplyMessage& record, int port) override {
+        take(&record, record.Mobile, port);
     }
 
     std::vector<const void*> records;
     std::vector<std::string> mobiles;
+    std::vector<int> ports;
 
 private:
-    void take(const void* record, const std::string& mobile) {
+    void take(const void* record, const std::string& mobile, int port) {
         records.push_back(record);
         mobiles.push_back(mobile);
+        ports.push_back(port);
     }
 };

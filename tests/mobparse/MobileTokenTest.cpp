@@ -63,7 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"13800138000", "13800138000", "13800138000"}},
         TextCase{"RunsJoinedByComma", "13800138000,13912345678", {"13800138000", "13912345678"}},
         TextCase{"ShortRunThenNumber", "No.12 13800138000", {"13800138000"}},
-        TextCase{"Empty", "", {}}),
+        TextCase{"Empty", "", {}},
+        // Full-width forms, as Chinese input methods write them, read as digits.
+        TextCase{"FullWidthDigits", "１３８００１３８０００", {"13800138000"}},
+        TextCase{"FullWidthPlusCode", "＋８６１３９１２３４５６７８", {"13912345678"}},
+        TextCase{"FullWidthMixedWithAscii", "电话：138００138000。", {"13800138000"}},
+        TextCase{"FullWidthGroupedByWideDashes", "１３８－００１３－８０００", {"13800138000"}},
+        TextCase{"FullWidthGroupedByIdeographicSpaces", "138　0013　8000", {"13800138000"}},
+        TextCase{"FullWidthTwelveDigits", "１３８００１３８０００１", {}},
+        TextCase{"FullWidthUnknownPrefix", "１３３１２３４５６７８", {}},
+        // Other full-width letters and signs stay text.
+        TextCase{"FullWidthLettersAround", "ＴＥＬ１３８００１３８０００ＦＡＸ", {"13800138000"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct LineCase {
@@ -83,19 +93,21 @@ TEST_P(LineTest, AcceptsALineWithExactlyOneNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LineTest,
-    ::testing::Values(LineCase{"Plain", "13800138000", true},
-                      LineCase{"CrLf", "13800138000\r\n", true},
-                      LineCase{"QuotedCsvCell", "\"13800138000\",\r\n", true},
-                      LineCase{"SingleQuotesBlanksTabs", " \t'13800138000';\t ", true},
-                      LineCase{"CountryCodeGrouped", "+86-138-0013-8000", true},
-                      LineCase{"ZeroZeroBlank", "0086 13800138000", true},
-                      LineCase{"TwoNumbers", "13800138000,13912345678", false},
-                      LineCase{"TwoNumbersBlank", "13800138000 13800138000", false},
-                      LineCase{"WithWord", "13800138000 张三", false},
-                      LineCase{"SecondColumn", "张三,13800138000", false},
-                      LineCase{"LongerRun", "138001380001", false},
-                      LineCase{"UnknownPrefix", "13312345678", false},
-                      LineCase{"OnlyFiller", " ,;\r\n", false}, LineCase{"Empty", "", false}),
+    ::testing::Values(
+        LineCase{"Plain", "13800138000", true}, LineCase{"CrLf", "13800138000\r\n", true},
+        LineCase{"QuotedCsvCell", "\"13800138000\",\r\n", true},
+        LineCase{"SingleQuotesBlanksTabs", " \t'13800138000';\t ", true},
+        LineCase{"CountryCodeGrouped", "+86-138-0013-8000", true},
+        LineCase{"ZeroZeroBlank", "0086 13800138000", true},
+        LineCase{"TwoNumbers", "13800138000,13912345678", false},
+        LineCase{"TwoNumbersBlank", "13800138000 13800138000", false},
+        LineCase{"WithWord", "13800138000 张三", false},
+        LineCase{"SecondColumn", "张三,13800138000", false},
+        LineCase{"LongerRun", "138001380001", false},
+        LineCase{"UnknownPrefix", "13312345678", false}, LineCase{"OnlyFiller", " ,;\r\n", false},
+        LineCase{"Empty", "", false}, LineCase{"FullWidth", "１３８００１３８０００\r\n", true},
+        LineCase{"FullWidthQuotedWithCode", "\"＋８６ １３８００１３８０００\"", true},
+        LineCase{"FullWidthTwoNumbers", "１３８００１３８０００，13800138000", false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MobileTokenTest, WithoutPrefixesNothingIsANumber) {

@@ -107,28 +107,13 @@ TEST_F(NumberFileReaderTest, FreeTextFindsNumbersAmongWords) {
 // the whole text gives, whatever lies around the cuts.
 TEST_F(NumberFileReaderTest, FreeTextInChunksFindsWhatTheWholeTextHas) {
     std::mt19937 rng(7);
-    const std::vector<std::string> pieces{"13800138000",
-                                          "139 1234 5678",
-                                          "+86 15011112222",
-                                          "+86-186-1111-2222",
-                                          "8613912345678",
-                                          "0086 13800138000",
-                                          "1380013800099",
-                                          "12345",
-                                          " ",
-                                          "  ",
-                                          "-",
-                                          "+",
-                                          ",",
-                                          "\n",
-                                          "\r\n",
-                                          "abc",
-                                          "号码：",
-                                          "，",
-                                          "\t",
-                                          "0",
-                                          "8",
-                                          "86"};
+    const std::vector<std::string> pieces{"13800138000", "139 1234 5678", "+86 15011112222",
+                                          "+86-186-1111-2222", "8613912345678", "0086 13800138000",
+                                          "1380013800099", "12345", " ", "  ", "-", "+", ",", "\n",
+                                          "\r\n", "abc", "号码：", "，", "\t", "0", "8", "86",
+                                          // full-width forms, read as digits
+                                          "１３８００１３８０００", "＋８６ １３９１２３４５６７８",
+                                          "１８６－１１１１－２２２２", "１", "８６"};
     std::string text;
     while (text.size() < 200000)
         text += pieces[rng() % pieces.size()];
@@ -152,6 +137,9 @@ TEST(FreeTextNumberCollectorCut, NeverCutsNextToADigitOrPlus) {
     // Not inside a UTF-8 sequence: 号号 is E5 8F B7 E5 8F B7.
     EXPECT_EQ(C::findCut("\xE5\x8F\xB7\xE5\x8F\xB7", 0), 3u);
     EXPECT_EQ(C::findCut("abcdefgh", 7), 0u);
+    // Nor between full-width digits (１ is EF BC 91), nor next to one.
+    EXPECT_EQ(C::findCut("\xEF\xBC\x91\xEF\xBC\x91\xEF\xBC\x91", 0), 0u);
+    EXPECT_EQ(C::findCut("ab\xEF\xBC\x91xy", 0), 0u);
 }
 
 TEST_F(NumberFileReaderTest, NumbersArriveInBatchesOfTheGivenSize) {

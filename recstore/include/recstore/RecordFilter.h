@@ -53,8 +53,10 @@ std::string escapeLike(std::string_view text);
 // The columns of the stored tables.
 inline constexpr FilterColumns kQueueFilterColumns{"Mobile", "Message", "ReceiveTime", "ComPort",
                                                    "DataType"};
-inline constexpr FilterColumns kSentFilterColumns{"Mobile", "Message", "SendTime", "ComPort",
-                                                  "DataType"};
+// Sent and failed messages: the port is the one that sent or failed them (rows
+// written before that was recorded have only their binding).
+inline constexpr FilterColumns kSentFilterColumns{"Mobile", "Message", "SendTime",
+                                                  "COALESCE(SentPort, ComPort)", "DataType"};
 inline constexpr FilterColumns kReplyFilterColumns{"Mobile", "Message", "ReceiveTime", nullptr,
                                                    nullptr};
 inline constexpr FilterColumns kStatusFilterColumns{"Mobile", "Status", "ReceiveTime", nullptr,

@@ -35,6 +35,53 @@ bool startsWith(std::string_view text, std::size_t pos, std::string_view head) {
     return text.substr(pos, head.size()) == head;
 }
 
+// Chinese input methods write numbers in full-width forms: U+FF10..U+FF19
+// (０-９), U+FF0B (＋) and U+FF0D (－) are EF BC 90..99, 8B and 8D in UTF-8,
+// U+3000 (the ideographic space) is E3 80 80. They are read as their ASCII
+// forms.
+char asciiOfWide(std::string_view text, std::size_t pos) {
+    if (pos + 3 > text.size())
+        return 0;
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(text[pos + 2]);
+    if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80)
+        return ' ';
+    if (b0 != 0xEF || b1 != 0xBC)
+        return 0;
+    if (b2 >= 0x90 && b2 <= 0x99)
+        return static_cast<char>('0' + (b2 - 0x90));
+    if (b2 == 0x8B)
+        return '+';
+    if (b2 == 0x8D)
+        return '-';
+    return 0;
+}
+
+bool mayHoldWideForms(std::string_view text) {
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if ((lead == 0xEF || lead == 0xE3) && asciiOfWide(text, i) != 0)
+            return true;
+    }
+    return false;
+}
+
+std::string foldWideForms(std::string_view text) {
+    std::string folded;
+    folded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const char c = asciiOfWide(text, i)) {
+            folded.push_back(c);
+            i += 3;
+        } else {
+            folded.push_back(text[i]);
+            ++i;
+        }
+    }
+    return folded;
+}
+
 } // namespace
 
 MobileToken::MobileToken(const std::vector<std::string>& prefixes) : trie_(1) {
@@ -126,6 +173,11 @@ std::size_t MobileToken::matchAt(std::string_view text, std::size_t pos, char* n
 }
 
 bool MobileToken::operator()(std::string_view candidate, std::string& output) const {
+    std::string folded;
+    if (mayHoldWideForms(candidate)) {
+        folded = foldWideForms(candidate);
+        candidate = folded;
+    }
     std::size_t begin = 0;
     std::size_t end = candidate.size();
     while (begin < end && isLineFiller(candidate[begin]))
@@ -146,6 +198,11 @@ bool MobileToken::operator()(std::string_view candidate, std::string& output) co
 
 void MobileToken::exportMobileFromString(std::string_view text,
                                          std::vector<std::string>& output) const {
+    std::string folded;
+    if (mayHoldWideForms(text)) {
+        folded = foldWideForms(text);
+        text = folded;
+    }
     char number[kDigits];
     std::size_t pos = 0;
     while (pos < text.size()) {

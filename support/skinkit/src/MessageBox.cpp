@@ -12,6 +12,7 @@ struct Hooks {
     std::deque<bool> nextChecks;
     bool autoAnswer = false;
     QStringList shownTexts;
+    QStringList shownDetails;
 };
 
 Hooks& hooks() {
@@ -32,6 +33,12 @@ MessageBox::Button firstButton(MessageBox::Buttons buttons) {
 
 MessageBox::Button MessageBox::information(QWidget* parent, const QString& text) {
     return show(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+MessageBox::Button MessageBox::information(QWidget* parent, const QString& text,
+                                           const QString& details) {
+    return show(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok, {},
+                nullptr, details);
 }
 
 MessageBox::Button MessageBox::warning(QWidget* parent, const QString& text) {
@@ -72,9 +79,15 @@ QStringList MessageBox::takeShownTexts() {
     return texts;
 }
 
+QStringList MessageBox::takeShownDetails() {
+    QStringList details;
+    details.swap(hooks().shownDetails);
+    return details;
+}
+
 MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                     Buttons buttons, Button defaultButton, const QString& checkText,
-                                    bool* checked) {
+                                    bool* checked, const QString& details) {
     if (defaultButton == QMessageBox::NoButton)
         defaultButton = firstButton(buttons);
     Hooks& h = hooks();
@@ -86,14 +99,18 @@ MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, con
         const Button answer = h.nextAnswers.front();
         h.nextAnswers.pop_front();
         h.shownTexts.append(text);
+        h.shownDetails.append(details);
         return answer;
     }
     if (h.autoAnswer) {
         h.shownTexts.append(text);
+        h.shownDetails.append(details);
         return defaultButton;
     }
     QMessageBox box(icon, QCoreApplication::applicationName(), text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     QCheckBox* check = nullptr;
     if (checked != nullptr) {
         check = new QCheckBox(checkText); // owned by the box from here

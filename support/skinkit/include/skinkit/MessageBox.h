@@ -14,6 +14,8 @@ public:
     // A box with the text and only an OK button.
     static Button information(QWidget* parent, const QString& text);
     static Button warning(QWidget* parent, const QString& text);
+    // An information box with a details area the operator can open (empty: none).
+    static Button information(QWidget* parent, const QString& text, const QString& details);
     // A box with the given buttons; defaultButton answers it in auto-answer mode.
     static Button question(QWidget* parent, const QString& text,
                            Buttons buttons = QMessageBox::Yes | QMessageBox::No,
@@ -32,9 +34,11 @@ public:
     static void setAutoAnswer(bool enabled);
     // Texts of the boxes that the hooks answered, oldest first; clears the list.
     static QStringList takeShownTexts();
+    // The details areas of the boxes the hooks answered (empty for a box without), as above.
+    static QStringList takeShownDetails();
 
 private:
     static Button show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                        Buttons buttons, Button defaultButton, const QString& checkText = {},
-                       bool* checked = nullptr);
+                       bool* checked = nullptr, const QString& details = {});
 };
