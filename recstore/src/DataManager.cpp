@@ -10,6 +10,7 @@
 #include "recstore/DeliveryStore.h"
 #include "recstore/HostSchema.h"
 #include "recstore/IncomingSchema.h"
+#include "recstore/PortControlStore.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
 #include "recstore/SmsDataSerialize.h"
@@ -60,6 +61,7 @@ void ensureDatabase(const std::string& databasePath) {
         ServerDatabase::ensure(databasePath, [](CADODatabase& db) {
             ensureIncomingSchema(db);
             ensureHostSchema(db);
+            ensurePortControlSchema(db);
             ensureDeliverySchema(db);
             ensureCampaignSchema(db);
         });
@@ -79,6 +81,7 @@ void ensureDatabase(const std::string& databasePath) {
     db.open(buildConnectionString(databasePath, {}));
     WriteTransaction transaction(db);
     ensureHostSchema(db);
+    ensurePortControlSchema(db);
     transaction.commit();
 }
 
