@@ -5,6 +5,7 @@
 #include "api/LocalConsole.h"
 #include "corekit/Log.h"
 #include "engine/PortEntry.h"
+#include "engine/PortState.h"
 #include "facade/SystemSettingOp.h"
 #include "ports/PortStateText.h"
 #include "recstore/CADOException.h"
@@ -399,6 +400,15 @@ bool CMainFrame::event(QEvent* event) {
 
 void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
     Engine::followPortState(message);
+    // Other desks see the states of the ports this program drives.
+    if (deskLink_ && message.entry) {
+        if (message.id == Engine::WM_PORT_STATE)
+            deskLink_->noteLocalState(message.entry->portNumber, static_cast<int>(message.wParam),
+                                      message.reason);
+        else if (message.id == Engine::WM_PORT_BOUND)
+            deskLink_->noteLocalState(message.entry->portNumber,
+                                      static_cast<int>(Engine::PortState::Stopped), {});
+    }
     const Engine::MessageTraits* traits = Engine::messageTraits(message.id);
     if (message.id == Engine::WM_PORT_STATE && portRows_ && message.entry) {
         // The row shows the state with the link's reason for any trouble.

@@ -34,6 +34,8 @@ DeskLink::DeskLink(PortRowView* ports, LiveEntryView* sending, LiveEntryView* st
       receiver_(std::make_unique<QObject>()) {}
 
 DeskLink::~DeskLink() {
+    if (control_)
+        control_->stop();
     if (feed_)
         feed_->stop();
 }
@@ -49,6 +51,13 @@ void DeskLink::start(const std::string& databasePath, const std::string& passwor
                 receiver, [this, round] { apply(*round); }, Qt::QueuedConnection);
         });
     feed_->start();
+    control_ = std::make_unique<Engine::PortRemoteControl>(databasePath, password);
+    control_->start();
+}
+
+void DeskLink::noteLocalState(int port, int state, const std::string& reason) {
+    if (control_)
+        control_->noteState(port, state, reason);
 }
 
 bool DeskLink::takeLocal(const DataMag::SmsStatus& record) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DeskFeed.h"
+#include "engine/PortRemoteControl.h"
 
 #include <QObject>
 #include <deque>
@@ -15,7 +16,8 @@ class PortRowView;
 // port of the database, and the live pages the events of the other hosts,
 // read by a DeskFeed off the GUI thread and handed over on it. A status
 // report or reply that a worker of this program posted and the database
-// shows too is shown once.
+// shows too is shown once. The ports this program drives are started and
+// stopped at other desks' requests too, and their states written for them.
 class DeskLink {
 public:
     DeskLink(PortRowView* ports, LiveEntryView* sending, LiveEntryView* statuses,
@@ -29,6 +31,8 @@ public:
     // A record a local worker posted: false when the feed showed it already.
     bool takeLocal(const DataMag::SmsStatus& record);
     bool takeLocal(const DataMag::ReplyMessage& record);
+    // A state (Engine::PortState) that a link of this program reported.
+    void noteLocalState(int port, int state, const std::string& reason);
 
 private:
     // Keys of the latest records shown, at most kKept.
@@ -54,4 +58,5 @@ private:
     // still on its way is dropped.
     std::unique_ptr<QObject> receiver_;
     std::unique_ptr<Engine::DeskFeed> feed_;
+    std::unique_ptr<Engine::PortRemoteControl> control_;
 };

@@ -31,6 +31,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -274,6 +275,34 @@ TEST_F(HostsDesk, RequestForAHostThatDoesNotAnswerStaysPending) {
     ASSERT_EQ(1, control.initialize(schema_.uri(), ""));
     EXPECT_EQ(std::optional<bool>(true), control.wantedRun(4));
     EXPECT_TRUE(control.portStatuses().front().pending());
+}
+
+TEST_F(HostsDesk, PortsOfTheDesksOwnHostFollowRequestsOfOtherDesks) {
+    char name[256] = {};
+    ASSERT_EQ(0, ::gethostname(name, sizeof name - 1));
+    addPort(2, name);
+    addPort(3, "elsewhere");
+    startDesk();
+    // Its own port is driven here, the other one only listed.
+    ASSERT_TRUE(waitUntil([&] { return rowOf(2) >= 0 && rowOf(3) >= 0; }, 10s));
+    EXPECT_EQ(cell(2, ComportManangerPage::ColHost), QString::fromUtf8(name));
+    EXPECT_EQ(cell(2, ComportManangerPage::ColState), QStringLiteral("停止"));
+
+    DataMag::PortControlStore control;
+    ASSERT_EQ(1, control.initialize(schema_.uri(), ""));
+    ASSERT_EQ(1, control.requestRun(2, true, "Admin@another-desk"));
+    EXPECT_TRUE(waitUntil([&] { return cell(2, ComportManangerPage::ColState) == "发送"; }, 10s))
+        << cell(2, ComportManangerPage::ColState).toStdString();
+    // What this desk's link reported is in the database for the other desks.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const DataMag::PortStatus& port : control.portStatuses()) {
+                if (port.port == 2)
+                    return !port.pending() && port.state == 2;
+            }
+            return false;
+        },
+        10s));
 }
 
 } // namespace
