@@ -302,6 +302,10 @@ Ports running: %4/%5</translation>
         <source>主机%1报告于 %2</source>
         <translation>Reported by host %1 at %2</translation>
     </message>
+    <message>
+        <source>%1 于 %2 请求</source>
+        <translation>Asked by %1 at %2</translation>
+    </message>
 </context>
 <context>
     <name>DoCheckComportDlg</name>

@@ -2,6 +2,7 @@
 
 #include "ApplicationCore.h"
 #include "GlobalEvn.h"
+#include "corekit/DateTime.h"
 #include "corekit/Log.h"
 #include "engine/ComThread.h"
 #include "engine/ComportManager.h"
@@ -273,10 +274,14 @@ void ComportManangerPage::fillRemoteRow(int row, const DataMag::PortStatus& stat
         state = tr("未知");
     QTableWidgetItem* stateItem = list_->item(row, ColState);
     stateItem->setText(state);
-    stateItem->setToolTip(
-        status.stateTime.empty()
-            ? QString()
-            : tr("主机%1报告于 %2").arg(host).arg(QString::fromStdString(status.stateTime)));
+    QString tip;
+    if (!status.stateTime.empty())
+        tip = tr("主机%1报告于 %2").arg(host).arg(QString::fromStdString(status.stateTime));
+    if (status.pending() && !status.requestedBy.empty())
+        tip = tr("%1 于 %2 请求")
+                  .arg(QString::fromStdString(status.requestedBy))
+                  .arg(QString::fromStdString(status.requestedAt));
+    stateItem->setToolTip(tip);
     list_->item(row, ColBand)->setText(QString::fromStdString(status.band));
     list_->item(row, ColSpeed)->setText(number(status.speed));
     list_->item(row, ColSuccess)->setText(number(status.successCount));
@@ -308,6 +313,8 @@ void ComportManangerPage::requestRemoteRun(int port, bool run) {
     status.wantRun = run;
     status.hasRequest = true;
     status.requestId = std::max(status.requestId, status.appliedId) + 1;
+    status.requestedBy = who;
+    status.requestedAt = Common::DateTime::now().toString();
     fillRemoteRow(remoteRow(port), status);
 }
 

@@ -271,6 +271,8 @@ TEST_F(HostsDesk, RequestForAHostThatDoesNotAnswerStaysPending) {
     QTest::qWait(3000);
     EXPECT_EQ(cell(4, ComportManangerPage::ColState),
               QStringLiteral("请求启动，等待主机gone-host"));
+    EXPECT_TRUE(list().item(rowOf(4), ComportManangerPage::ColState)->toolTip().contains("Admin@"))
+        << "the row says who asked";
     DataMag::PortControlStore control;
     ASSERT_EQ(1, control.initialize(schema_.uri(), ""));
     EXPECT_EQ(std::optional<bool>(true), control.wantedRun(4));
