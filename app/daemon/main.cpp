@@ -10,6 +10,8 @@
 #include "engine/EngineMessage.h"
 #include "engine/PortEntry.h"
 #include "engine/PortLoader.h"
+#include "engine/PortRemoteControl.h"
+#include "engine/PortState.h"
 #include "facade/SystemSettingOp.h"
 
 #include <atomic>
@@ -35,6 +37,8 @@ public:
 
     // The HTTP API's event stream gets a copy of every message.
     void setApi(Api::ApiServer* api) { api_.store(api); }
+    // Desks start and stop the ports through it, and see their states.
+    void setRemoteControl(Engine::PortRemoteControl* control) { control_.store(control); }
 
 private:
     void handle(const Engine::EngineMessage& message) {
@@ -42,9 +46,19 @@ private:
         if (Api::ApiServer* api = api_.load())
             api->onEngineMessage(message);
         Engine::followPortState(message);
-        // Every port runs as soon as its worker has taken it.
-        if (message.id == Engine::WM_PORT_BOUND && message.entry)
-            Engine::ComportManager::requestRun(*message.entry, true);
+        Engine::PortRemoteControl* control = control_.load();
+        if (message.id == Engine::WM_PORT_STATE && message.entry && control)
+            control->noteState(message.entry->portNumber, static_cast<int>(message.wParam),
+                               message.reason);
+        // Every port runs as soon as its worker has taken it, unless a desk
+        // last asked for it to be stopped.
+        if (message.id == Engine::WM_PORT_BOUND && message.entry) {
+            const int port = message.entry->portNumber;
+            const bool run = control ? control->initialRun(port, true) : true;
+            if (control && !run)
+                control->noteState(port, static_cast<int>(Engine::PortState::Stopped), {});
+            Engine::ComportManager::requestRun(*message.entry, run);
+        }
     }
 
     void print(const std::string& line) {
@@ -55,6 +69,7 @@ private:
 
     std::mutex mutex_;
     std::atomic<Api::ApiServer*> api_{nullptr};
+    std::atomic<Engine::PortRemoteControl*> control_{nullptr};
 };
 
 // The API server from --http or the setting HttpListen; null when neither
@@ -160,8 +175,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     sink.setApi(api.get());
+    const GlobalEvn& environment = GlobalEvn::getSingleton();
+    Engine::PortRemoteControl remoteControl(environment.getDatabasePath(),
+                                            environment.getDatabasePassword());
+    sink.setRemoteControl(&remoteControl);
     core.setMainFrame(&sink);
     const int ports = Engine::loadAndStartPorts(&sink);
+    remoteControl.start();
     std::fprintf(stderr, "ostrel-smsd: %d port(s) on %s\n", ports,
                  GlobalEvn::getSingleton().shownDatabaseName().c_str());
 
@@ -171,6 +191,8 @@ int main(int argc, char** argv) {
     if (api)
         api->stop(); // before the ports go, so no request reaches a stopped table
     Engine::ComportManager::getSingleton().stopAll();
+    remoteControl.stop(); // writes the stopped states for the desks
+    sink.setRemoteControl(nullptr);
     sink.setApi(nullptr);
     core.setMainFrame(nullptr);
     return 0;

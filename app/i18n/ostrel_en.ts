@@ -282,6 +282,30 @@ Ports running: %4/%5</translation>
         <source>测试短信</source>
         <translation>Test message…</translation>
     </message>
+    <message>
+        <source>主机</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>请求启动，等待主机%1</source>
+        <translation>Start asked, waiting for host %1</translation>
+    </message>
+    <message>
+        <source>请求停止，等待主机%1</source>
+        <translation>Stop asked, waiting for host %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>主机%1报告于 %2</source>
+        <translation>Reported by host %1 at %2</translation>
+    </message>
+    <message>
+        <source>%1 于 %2 请求</source>
+        <translation>Asked by %1 at %2</translation>
+    </message>
 </context>
 <context>
     <name>DoCheckComportDlg</name>

@@ -1,6 +1,8 @@
 #include "ports/ComportManangerPage.h"
 
 #include "ApplicationCore.h"
+#include "GlobalEvn.h"
+#include "corekit/DateTime.h"
 #include "corekit/Log.h"
 #include "engine/ComThread.h"
 #include "engine/ComportManager.h"
@@ -26,10 +28,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole;
+constexpr int kRemotePortRole = Qt::UserRole + 1;
 
 QString number(int value) {
     return QString::fromStdString(DecimalText::fromInt(value));
@@ -92,8 +96,8 @@ void ComportManangerPage::buildList() {
     // Fixed 25-pixel rows, grid lines, a check box per row, whole rows selected.
     list_->setHorizontalHeaderLabels({tr("端口号"), tr("状态"), tr("波特率"), tr("速度"),
                                       tr("成功数目"), tr("失败条数"), tr("信号"), tr("运营商"),
-                                      tr("今日发送")});
-    const int widths[ColumnCount] = {200, 100, 100, 100, 100, 100, 100, 120, 100};
+                                      tr("今日发送"), tr("主机")});
+    const int widths[ColumnCount] = {200, 100, 100, 100, 100, 100, 100, 120, 100, 120};
     for (int column = 0; column < ColumnCount; ++column)
         list_->setColumnWidth(column, widths[column]);
     ReportList::applyStyle(*list_);
@@ -233,6 +237,98 @@ void ComportManangerPage::fillRow(int row, const Engine::PortEntry& entry) {
     list_->item(row, ColToday)
         ->setText(limit > 0 ? QStringLiteral("%1/%2").arg(entry.sentToday.load()).arg(limit)
                             : QString());
+    // The ports this program drives are its own host's.
+    if (const GlobalEvn* environment = GlobalEvn::getSingletonPtr())
+        list_->item(row, ColHost)->setText(QString::fromStdString(environment->hostName()));
+}
+
+void ComportManangerPage::showRemotePorts(const std::vector<DataMag::PortStatus>& ports) {
+    const Engine::ComportManager* manager = Engine::ComportManager::getSingletonPtr();
+    for (const DataMag::PortStatus& status : ports) {
+        if (manager && manager->findPortEntry(status.port))
+            continue; // a worker of this program reports it
+        DataMag::PortStatus& kept = remotePorts_[status.port];
+        // A request written here stays shown as pending until the database
+        // has it.
+        if (kept.requestId > status.requestId)
+            continue;
+        kept = status;
+        fillRemoteRow(remoteRow(status.port), kept);
+    }
+}
+
+int ComportManangerPage::remoteRow(int port) {
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        if (remotePortAt(row) == port)
+            return row;
+    }
+    const int row = list_->rowCount();
+    list_->insertRow(row);
+    auto* first = new QTableWidgetItem(QStringLiteral("Com%1").arg(port));
+    first->setFlags(first->flags() | Qt::ItemIsUserCheckable);
+    first->setCheckState(Qt::Unchecked);
+    first->setData(kRemotePortRole, port);
+    list_->setItem(row, ColPort, first);
+    for (int column = ColState; column < ColumnCount; ++column)
+        list_->setItem(row, column, new QTableWidgetItem);
+    return row;
+}
+
+void ComportManangerPage::fillRemoteRow(int row, const DataMag::PortStatus& status) {
+    const QString host = QString::fromStdString(status.host);
+    QString state;
+    if (status.pending())
+        state = status.wantRun ? tr("请求启动，等待主机%1").arg(host)
+                               : tr("请求停止，等待主机%1").arg(host);
+    else if (status.state != 0)
+        state = PortStateText::text(static_cast<Engine::PortState>(status.state),
+                                    status.stateReason, std::string());
+    else
+        state = tr("未知");
+    QTableWidgetItem* stateItem = list_->item(row, ColState);
+    stateItem->setText(state);
+    QString tip;
+    if (!status.stateTime.empty())
+        tip = tr("主机%1报告于 %2").arg(host).arg(QString::fromStdString(status.stateTime));
+    if (status.pending() && !status.requestedBy.empty())
+        tip = tr("%1 于 %2 请求")
+                  .arg(QString::fromStdString(status.requestedBy))
+                  .arg(QString::fromStdString(status.requestedAt));
+    stateItem->setToolTip(tip);
+    list_->item(row, ColBand)->setText(QString::fromStdString(status.band));
+    list_->item(row, ColSpeed)->setText(number(status.speed));
+    list_->item(row, ColSuccess)->setText(number(status.successCount));
+    list_->item(row, ColFail)->setText(number(status.failCount));
+    list_->item(row, ColHost)->setText(host);
+}
+
+int ComportManangerPage::remotePortAt(int row) const {
+    const QTableWidgetItem* item = list_->item(row, ColPort);
+    return item ? item->data(kRemotePortRole).toInt() : 0;
+}
+
+void ComportManangerPage::requestRemoteRun(int port, bool run) {
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    const std::string who =
+        environment ? environment->getUserId() + "@" + environment->hostName() : std::string();
+    bool written = false;
+    callDatabase("asking for Com" + std::to_string(port) + (run ? " to start" : " to stop"), [&] {
+        const GlobalEvn& env = GlobalEvn::getSingleton();
+        DataMag::PortControlStore store;
+        written = store.initialize(env.getDatabasePath(), env.getDatabasePassword()) != 0 &&
+                  store.requestRun(port, run, who) != 0;
+    });
+    if (!written)
+        return;
+    // Shown as pending until the port's host has applied it.
+    DataMag::PortStatus& status = remotePorts_[port];
+    status.port = port;
+    status.wantRun = run;
+    status.hasRequest = true;
+    status.requestId = std::max(status.requestId, status.appliedId) + 1;
+    status.requestedBy = who;
+    status.requestedAt = Common::DateTime::now().toString();
+    fillRemoteRow(remoteRow(port), status);
 }
 
 Engine::PortEntry* ComportManangerPage::entryAt(int row) const {
@@ -251,13 +347,19 @@ Engine::PortEntry* ComportManangerPage::selectedEntry() const {
 
 void ComportManangerPage::requestRun(bool allRows, bool run) {
     std::vector<Engine::PortEntry*> taken;
+    std::vector<int> remote;
     for (int row = 0; row < list_->rowCount(); ++row) {
         const QTableWidgetItem* item = list_->item(row, ColPort);
         if (!allRows && (!item || item->checkState() != Qt::Checked))
             continue;
         if (Engine::PortEntry* entry = entryAt(row))
             taken.push_back(entry);
+        else if (const int port = remotePortAt(row); port != 0)
+            remote.push_back(port);
     }
+    // Another host's port: its host applies the request written here.
+    for (const int port : remote)
+        requestRemoteRun(port, run);
     // Rows change when the link reports the new state (WM_PORT_STATE); a port
     // whose worker has not bound it yet is left alone.
     for (Engine::PortEntry* entry : taken) {

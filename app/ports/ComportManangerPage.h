@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LinkTimings.h"
+#include "recstore/PortControlStore.h"
 #include "shell/PortRowView.h"
 #include "shell/ReportList.h"
 #include "shell/SheetPage.h"
@@ -37,6 +38,7 @@ public:
         ColSignal,
         ColOperator,
         ColToday,
+        ColHost,
         ColumnCount
     };
     enum MenuCommand { CmdConfigure = 32785, CmdTestMessage = 32786 };
@@ -53,6 +55,7 @@ public:
     void addPortRow(Engine::PortEntry* entry) override;
     void refreshPortRow(Engine::PortEntry* entry) override;
     void showPortState(Engine::PortEntry* entry, int state, const std::string& reason) override;
+    void showRemotePorts(const std::vector<DataMag::PortStatus>& ports) override;
 
     // The four buttons.
     void startCheckedPorts() { requestRun(false, true); }
@@ -76,6 +79,13 @@ private:
     void loadPorts();
     void startPortWorkers();
     void fillRow(int row, const Engine::PortEntry& entry);
+    // A port that another host drives: a row of its own, filled from the
+    // database; starting or stopping it writes a request for its host.
+    int remoteRow(int port);
+    void fillRemoteRow(int row, const DataMag::PortStatus& status);
+    // The port number of a row of another host's port; 0 for other rows.
+    int remotePortAt(int row) const;
+    void requestRemoteRun(int port, bool run);
     Engine::PortEntry* entryAt(int row) const;
     Engine::PortEntry* selectedEntry() const;
     void requestRun(bool allRows, bool run);
@@ -98,4 +108,6 @@ private:
         std::string reason;
     };
     std::map<const Engine::PortEntry*, Trouble> troubles_;
+    // The ports of other hosts as the database last showed them.
+    std::map<int, DataMag::PortStatus> remotePorts_;
 };

@@ -1,12 +1,16 @@
 #include "shell/CMainFrame.h"
 
 #include "ApplicationCore.h"
+#include "GlobalEvn.h"
 #include "api/LocalConsole.h"
 #include "corekit/Log.h"
 #include "engine/PortEntry.h"
+#include "engine/PortState.h"
 #include "facade/SystemSettingOp.h"
 #include "ports/PortStateText.h"
 #include "recstore/CADOException.h"
+#include "recstore/SqlDialect.h"
+#include "shell/DeskLink.h"
 #include "shell/LeftWndBar.h"
 #include "shell/ListRefresher.h"
 #include "shell/LiveEntryView.h"
@@ -147,6 +151,7 @@ CMainFrame::CMainFrame(const SheetPageTable& pages, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     beginClosing();
+    deskLink_.reset(); // its feed stops before the pages it feeds go
     // The pages go with the child windows after this body.
     portRows_ = nullptr;
     liveSending_ = liveStatuses_ = liveReplies_ = nullptr;
@@ -188,6 +193,13 @@ void CMainFrame::bindEngineViews() {
     liveSending_ = view(PAGE_LIVE_SENDING);
     liveStatuses_ = view(PAGE_LIVE_STATUS);
     liveReplies_ = view(PAGE_LIVE_REPLIES);
+    // Several hosts on one server: the desk shows their ports and events too.
+    const GlobalEvn* environment = GlobalEvn::getSingletonPtr();
+    if (environment && DataMag::SqlDialect::isServerName(environment->getDatabasePath())) {
+        deskLink_ =
+            std::make_unique<DeskLink>(portRows_, liveSending_, liveStatuses_, liveReplies_);
+        deskLink_->start(environment->getDatabasePath(), environment->getDatabasePassword());
+    }
 }
 
 void CMainFrame::createToolBar() {
@@ -390,6 +402,15 @@ bool CMainFrame::event(QEvent* event) {
 
 void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
     Engine::followPortState(message);
+    // Other desks see the states of the ports this program drives.
+    if (deskLink_ && message.entry) {
+        if (message.id == Engine::WM_PORT_STATE)
+            deskLink_->noteLocalState(message.entry->portNumber, static_cast<int>(message.wParam),
+                                      message.reason);
+        else if (message.id == Engine::WM_PORT_BOUND)
+            deskLink_->noteLocalState(message.entry->portNumber,
+                                      static_cast<int>(Engine::PortState::Stopped), {});
+    }
     const Engine::MessageTraits* traits = Engine::messageTraits(message.id);
     if (message.id == Engine::WM_PORT_STATE && portRows_ && message.entry) {
         // The row shows the state with the link's reason for any trouble.
@@ -409,10 +430,13 @@ void CMainFrame::handleEngineMessage(Engine::EngineMessage& message) {
     const int port = message.entry ? message.entry->portNumber : 0;
     if (const DataMag::SmsInfoData* sms = message.sms(); sms && liveSending_)
         liveSending_->addLiveEntry(*sms, port);
-    else if (const DataMag::SmsStatus* status = message.status(); status && liveStatuses_)
-        liveStatuses_->addLiveEntry(*status, port);
-    else if (const DataMag::ReplyMessage* reply = message.reply(); reply && liveReplies_)
-        liveReplies_->addLiveEntry(*reply, port);
+    else if (const DataMag::SmsStatus* status = message.status(); status && liveStatuses_) {
+        if (!deskLink_ || deskLink_->takeLocal(*status))
+            liveStatuses_->addLiveEntry(*status, port);
+    } else if (const DataMag::ReplyMessage* reply = message.reply(); reply && liveReplies_) {
+        if (!deskLink_ || deskLink_->takeLocal(*reply))
+            liveReplies_->addLiveEntry(*reply, port);
+    }
     // The record goes with the message, whoever took it.
     message.record = std::monostate{};
 }

@@ -12,6 +12,7 @@
 class CEnToolBar;
 class CMenuEx;
 class CStatusBarACT;
+class DeskLink;
 class LeftWndBar;
 class LiveEntryView;
 class PortRowView;
@@ -99,4 +100,6 @@ private:
     std::map<int, QAction*> actions_;
     std::map<int, std::function<void()>> handlers_;
     std::unique_ptr<ListRefresher> refresher_;
+    // Only on a database shared by several hosts.
+    std::unique_ptr<DeskLink> deskLink_;
 };

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+namespace DataMag {
+struct PortStatus;
+}
 
 namespace Engine {
 struct PortEntry;
@@ -22,4 +27,8 @@ public:
         (void)reason;
         refreshPortRow(entry);
     }
+    // On a database shared by several hosts: every port of the database with
+    // its host and the state its host last wrote; the page shows those that
+    // no worker of this program drives.
+    virtual void showRemotePorts(const std::vector<DataMag::PortStatus>& ports) { (void)ports; }
 };

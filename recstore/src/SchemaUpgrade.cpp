@@ -115,6 +115,12 @@ const std::vector<Step>& steps() {
              // The host whose ostrel-smsd drives the port (empty on a database
              // of one machine).
              {"ALTER TABLE ComPort ADD COLUMN Host TEXT", "ComPort", "Host"},
+             // Start and stop requests of a desk for a port of another host, and
+             // the state the port's host last reported (see PortControlStore).
+             {"CREATE TABLE IF NOT EXISTS PortControl (Port INTEGER PRIMARY KEY, "
+              "WantRun INTEGER, RequestID INTEGER DEFAULT 0, RequestedBy TEXT, "
+              "RequestedAt TEXT, AppliedID INTEGER DEFAULT 0, State INTEGER DEFAULT 0, "
+              "StateReason TEXT, StateTime TEXT)"},
          }},
     };
     return kSteps;
