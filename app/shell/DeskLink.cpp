@@ -71,17 +71,18 @@ bool DeskLink::takeLocal(const DataMag::ReplyMessage& record) {
 void DeskLink::apply(const Engine::DeskUpdate& update) {
     if (ports_)
         ports_->showRemotePorts(update.ports);
-    // The feed leaves out sends of this program's own ports already.
+    // The feed leaves out sends of this program's own ports already. Reports
+    // and replies are stored without the port they came by (port 0: none shown).
     if (sending_) {
         for (const DataMag::SmsInfoData& record : update.sends)
-            sending_->addLiveEntry(record);
+            sending_->addLiveEntry(record, record.SentPort);
     }
     for (const DataMag::SmsStatus& record : update.statuses) {
         if (shown_.insert(keyOf(record)) && statuses_)
-            statuses_->addLiveEntry(record);
+            statuses_->addLiveEntry(record, 0);
     }
     for (const DataMag::ReplyMessage& record : update.replies) {
         if (shown_.insert(keyOf(record)) && replies_)
-            replies_->addLiveEntry(record);
+            replies_->addLiveEntry(record, 0);
     }
 }
