@@ -7,6 +7,7 @@
 #include "engine/ComportManager.h"
 #include "engine/DeliveryTracking.h"
 #include "engine/Destination.h"
+#include "engine/HostWatch.h"
 #include "engine/IncomingHandling.h"
 #include "engine/MessageQueue.h"
 #include "engine/PortEntry.h"
@@ -100,6 +101,8 @@ PortEntry* ComProcessWnd::portEntry() const {
 void ComProcessWnd::handleMessage(EngineMessage& message) {
     if (message.id == WM_PORT_RUN)
         applyRunFlag();
+    else if (message.id == WM_QUEUE_WAKE)
+        queueWoken_ = true;
 }
 
 bool ComProcessWnd::openPort() {
@@ -406,11 +409,15 @@ void ComProcessWnd::idle() {
     // window shows them live rather than after the next listing.
     replayIncomingSpool();
     const long long until = tickMs() + timings_.idleMs;
+    // New waiting rows (a notification from the server) end the wait early.
+    const auto woken = [this](std::string_view received) {
+        return queueWoken_ || holdsHandleableNotice(received);
+    };
     for (;;) {
         const long long left = until - tickMs();
         // A false wait is the end of the idle time, an unplug or shutdown;
         // what came meanwhile stays for the next wait.
-        if (left <= 0 || !port_.waitUntil(holdsHandleableNotice, static_cast<int>(left)))
+        if (queueWoken_ || left <= 0 || !port_.waitUntil(woken, static_cast<int>(left)))
             return;
         handOnReceived(0);
     }
@@ -481,6 +488,7 @@ void ComProcessWnd::sendWhileConnected() {
             break;
         const long long start = tickMs();
         DataMag::SmsInfoData record;
+        queueWoken_ = false; // a wake-up from now on means rows after this claim
         if (mayClaim() && claim(record)) {
             const SendResult result = submit(record);
             recordOutcome(record, result);
@@ -504,9 +512,70 @@ void ComProcessWnd::sendWhileConnected() {
     handleUnreadNotices();
 }
 
+ComProcessWnd::Lease ComProcessWnd::takeLease() {
+    ComportManager* manager = ComportManager::getSingletonPtr();
+    HostWatch* watch = manager ? manager->hostWatch() : nullptr;
+    if (!watch)
+        return Lease::Taken; // a link run on its own, outside the port workers
+    int pauseMs = timings_.reconnectFirstMs;
+    std::string lastProblem;
+    while (running_ && !MessageQueue::current().quitRequested()) {
+        try {
+            const DataMag::LeaseResult lease =
+                watch->hosts().takePortLease(portNumber_, watch->leaseSeconds());
+            if (lease.taken) {
+                if (!lastProblem.empty())
+                    Common::logMessage("comport" + std::to_string(portNumber_) +
+                                           ": the database answers again",
+                                       Common::LogLevelInfo);
+                return Lease::Taken;
+            }
+            postState(PortState::Busy, "comport" + std::to_string(portNumber_) + " is driven by " +
+                                           lease.holder + "; port left alone");
+            return Lease::Held;
+        } catch (const DataMag::CADOException& e) {
+            // The server is away: the port waits for it as for a lost device.
+            const std::string problem = e.getDescription();
+            if (problem != lastProblem)
+                Common::logMessage(
+                    "comport" + std::to_string(portNumber_) + ": the database cannot be reached (" +
+                        problem + "); retrying every " + std::to_string(pauseMs / 1000) +
+                        " s up to " + std::to_string(timings_.reconnectMaxMs / 1000) + " s",
+                    Common::LogLevelError);
+            lastProblem = problem;
+            postState(PortState::Retrying, {});
+            if (!waitBeforeRetry(pauseMs))
+                break;
+            pauseMs = std::min(pauseMs * 2, timings_.reconnectMaxMs);
+        }
+    }
+    return Lease::Stopped;
+}
+
+void ComProcessWnd::releaseLease() {
+    ComportManager* manager = ComportManager::getSingletonPtr();
+    HostWatch* watch = manager ? manager->hostWatch() : nullptr;
+    if (!watch)
+        return;
+    try {
+        watch->hosts().releasePortLease(portNumber_);
+    } catch (const DataMag::CADOException& e) {
+        // It runs out by itself; until then the port shows as held by this process.
+        logCaught("handing back the port's lease", portNumber_, e);
+    }
+}
+
 void ComProcessWnd::runSendLoop() {
     // Set before anything else, so a stop request during start-up counts.
     running_ = true;
+    // Another process driving this port number keeps it; nothing here touches it.
+    if (takeLease() != Lease::Taken)
+        return;
+    runLeasedLoop();
+    releaseLease();
+}
+
+void ComProcessWnd::runLeasedLoop() {
     recoverInterrupted();
     simListing_ = SimListing(SimListing::everyMessagesFromSettings());
     bool everOpened = false;

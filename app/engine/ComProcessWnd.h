@@ -73,6 +73,14 @@ private:
         std::string reason;
     };
 
+    // The lease on the port's ComPort row: taken, held by another live
+    // process (reported busy), or a stop came while the database was away.
+    enum class Lease { Taken, Held, Stopped };
+    Lease takeLease();
+    void releaseLease();
+    // The reconnect loop of runSendLoop, run while the lease is held.
+    void runLeasedLoop();
+
     SendResult submit(DataMag::SmsInfoData& record);
     // Claims the next message in the database; numbers that cannot be sent
     // are failed on the way ("号码无效") and never reach the modem.
@@ -119,6 +127,7 @@ private:
     bool running_ = false;
     bool loopActive_ = false;
     bool restartRequested_ = false; // a start arrived while the loop wound down
+    bool queueWoken_ = false;       // new waiting rows were announced since the last claim
     SimListing simListing_;
     bool holdingAnswer_ = false; // a written PDU awaits its final answer
     std::string lastAnswer_;     // what the last wait received

@@ -3,10 +3,12 @@
 #include "GlobalEvn.h"
 #include "corekit/Log.h"
 #include "engine/ComportManager.h"
+#include "engine/HostWatch.h"
 #include "engine/IncomingHandling.h"
 #include "engine/PartialPartsTable.h"
 #include "engine/PortEntry.h"
 #include "engine/codec/ConcatenationStore.h"
+#include "facade/ProcessIdentity.h"
 #include "facade/ScopedStore.h"
 #include "recstore/CADOException.h"
 #include "recstore/SqlDialect.h"
@@ -77,6 +79,11 @@ int startPortWorkers(MainWindowSink* notifyWindow, const LinkTimings& timings) {
         ConcatenationStore::instance().attachArchive(std::make_shared<PartialPartsTable>(
             environment->getDatabasePath(), environment->getDatabasePassword()));
     manager->startReplyUploader(timings);
+    if (const GlobalEvn* environment = GlobalEvn::getSingletonPtr())
+        manager->startHostWatch(HostStateOp(environment->getDatabasePath(),
+                                            environment->getDatabasePassword(),
+                                            environment->hostName(), ProcessIdentity::current()),
+                                environment->getDatabasePath(), timings);
     const std::size_t count = manager->entries().size();
     for (std::size_t i = 0; i < count; ++i)
         manager->startThread(notifyWindow, timings);

@@ -9,6 +9,7 @@
 #include "recstore/ComportDataSerialize.h"
 #include "recstore/DeliveryStore.h"
 #include "recstore/HostSchema.h"
+#include "recstore/HostStateStore.h"
 #include "recstore/IncomingSchema.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/ReplyMsgDataSerialize.h"
@@ -60,6 +61,7 @@ void ensureDatabase(const std::string& databasePath) {
         ServerDatabase::ensure(databasePath, [](CADODatabase& db) {
             ensureIncomingSchema(db);
             ensureHostSchema(db);
+            ensureHostStateSchema(db);
             ensureDeliverySchema(db);
             ensureCampaignSchema(db);
         });
@@ -79,6 +81,7 @@ void ensureDatabase(const std::string& databasePath) {
     db.open(buildConnectionString(databasePath, {}));
     WriteTransaction transaction(db);
     ensureHostSchema(db);
+    ensureHostStateSchema(db);
     transaction.commit();
 }
 
