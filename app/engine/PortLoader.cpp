@@ -29,6 +29,7 @@ std::unique_ptr<PortEntry> entryFromRow(const DataMag::ComPortData& row) {
     entry->setMobileNo(row.MobileNo);
     entry->setUserId(row.UserID);
     entry->setBand(row.Band);
+    entry->setHost(row.Host);
     return entry;
 }
 

@@ -282,6 +282,10 @@ Ports running: %4/%5</translation>
         <source>测试短信</source>
         <translation>Test message…</translation>
     </message>
+    <message>
+        <source>主机 %1 长时间没有心跳</source>
+        <translation>Host %1 has sent no heartbeat for too long</translation>
+    </message>
 </context>
 <context>
     <name>DoCheckComportDlg</name>
@@ -466,6 +470,10 @@ Skipped lines:</translation>
     <message>
         <source>重新连接</source>
         <translation>Reconnecting</translation>
+    </message>
+    <message>
+        <source>主机失联</source>
+        <translation>Host lost</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "corekit/Log.h"
 #include "engine/ComThread.h"
 #include "engine/ComportManager.h"
+#include "engine/HostWatch.h"
 #include "engine/PortEntry.h"
 #include "engine/PortLoader.h"
 #include "engine/SerialPort.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -85,7 +87,23 @@ bool ComportManangerPage::onInitDialog() {
     buildList();
     loadPorts();
     startPortWorkers();
+    auto* hostTimer = new QTimer(this);
+    hostTimer->setObjectName("lostHostsTimer");
+    connect(hostTimer, &QTimer::timeout, this, &ComportManangerPage::followLostHosts);
+    hostTimer->start(2000);
     return true;
+}
+
+void ComportManangerPage::followLostHosts() {
+    Engine::ComportManager* manager = Engine::ComportManager::getSingletonPtr();
+    Engine::HostWatch* watch = manager ? manager->hostWatch() : nullptr;
+    std::set<std::string> lost = watch ? watch->lostHosts() : std::set<std::string>();
+    if (lost == lostHosts_)
+        return;
+    lostHosts_ = std::move(lost);
+    for (int row = 0; row < list_->rowCount(); ++row)
+        if (const Engine::PortEntry* entry = entryAt(row))
+            fillRow(row, *entry);
 }
 
 void ComportManangerPage::buildList() {
@@ -186,7 +204,11 @@ void ComportManangerPage::showPortState(Engine::PortEntry* entry, int state,
 void ComportManangerPage::fillRow(int row, const Engine::PortEntry& entry) {
     QTableWidgetItem* stateItem = list_->item(row, ColState);
     const auto trouble = troubles_.find(&entry);
-    if (trouble != troubles_.end()) {
+    const std::string host = entry.host();
+    if (!host.empty() && lostHosts_.count(host) != 0) {
+        stateItem->setText(PortStateText::lostHost());
+        stateItem->setToolTip(tr("主机 %1 长时间没有心跳").arg(QString::fromStdString(host)));
+    } else if (trouble != troubles_.end()) {
         std::string path;
         callDatabase(
             "looking up the device of Com" + std::to_string(entry.portNumber),

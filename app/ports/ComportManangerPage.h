@@ -6,6 +6,7 @@
 #include "shell/SheetPage.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ private:
     void loadPorts();
     void startPortWorkers();
     void fillRow(int row, const Engine::PortEntry& entry);
+    // Repaints the rows when the set of silent hosts changed.
+    void followLostHosts();
     Engine::PortEntry* entryAt(int row) const;
     Engine::PortEntry* selectedEntry() const;
     void requestRun(bool allRows, bool run);
@@ -95,4 +98,6 @@ private:
         std::string reason;
     };
     std::map<const Engine::PortEntry*, Trouble> troubles_;
+    // The hosts the host watch found silent, as the rows show them.
+    std::set<std::string> lostHosts_;
 };
