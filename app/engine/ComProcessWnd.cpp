@@ -353,7 +353,7 @@ bool ComProcessWnd::claim(DataMag::SmsInfoData& record) {
                 return false;
         }
     } catch (const DataMag::CADOException& e) {
-        logCaught("claiming a message", portNumber_, e);
+        noteDatabaseProblem("claiming a message", e.getDescription());
         return false;
     }
 }
@@ -366,7 +366,8 @@ void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult
             return;
         }
     } catch (const DataMag::CADOException& e) {
-        logCaught("handing back a message", portNumber_, e);
+        // Still in flight for this process: handed back once the database answers.
+        noteDatabaseProblem("handing back a message", e.getDescription());
         return;
     }
     const bool sent = result.outcome == SendOutcome::Sent;
@@ -385,8 +386,51 @@ void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult
         SmsDataInfoOp::getSingleton().finishSmsData(record.ID, record.DataType, portNumber_,
                                                     result.reason, true);
     } catch (const DataMag::CADOException& e) {
-        logCaught("recording a send result", portNumber_, e);
+        // Kept and written before the next claim, so a message the modem
+        // accepted is not left in flight (and later shown interrupted).
+        unrecorded_ = UnrecordedOutcome{record.ID, record.DataType, result.reason};
+        noteDatabaseProblem("recording a send result", e.getDescription());
     }
+}
+
+bool ComProcessWnd::settleWithDatabase() {
+    try {
+        SmsDataInfoOp& queue = SmsDataInfoOp::getSingleton();
+        if (unrecorded_) {
+            // A finish whose answer was lost may have been written already.
+            if (queue.isInFlight(unrecorded_->id))
+                queue.finishSmsData(unrecorded_->id, unrecorded_->dataType, portNumber_,
+                                    unrecorded_->reason, true);
+            unrecorded_.reset();
+        }
+        // The port holds no claimed row here: any row in flight for it and
+        // this process is a claim whose answer the failure swallowed.
+        queue.releaseLostClaims(portNumber_);
+    } catch (const DataMag::CADOException& e) {
+        noteDatabaseProblem("waiting for the database", e.getDescription());
+        return false;
+    }
+    Common::logMessage("comport" + std::to_string(portNumber_) +
+                           ": the database answers again; sending resumes",
+                       Common::LogLevelInfo);
+    databaseProblem_.clear();
+    postState(PortState::Running, {});
+    return true;
+}
+
+void ComProcessWnd::noteDatabaseProblem(const std::string& what, const std::string& description) {
+    if (databaseProblem_.empty()) {
+        databasePauseMs_ = timings_.reconnectFirstMs;
+        postState(PortState::Retrying, {});
+    }
+    const std::string problem = what + ": " + description;
+    if (problem != databaseProblem_)
+        Common::logMessage("comport" + std::to_string(portNumber_) + ": the database failed " +
+                               problem + "; the port waits for it, retrying every " +
+                               std::to_string(databasePauseMs_ / 1000) + " s up to " +
+                               std::to_string(timings_.reconnectMaxMs / 1000) + " s",
+                           Common::LogLevelError);
+    databaseProblem_ = problem;
 }
 
 int ComProcessWnd::intervalMs() const {
@@ -404,11 +448,11 @@ void ComProcessWnd::pace(long long startMs) {
         ApplicationCore::waitPumping(static_cast<unsigned>(timings_.pacingStepMs));
 }
 
-void ComProcessWnd::idle() {
+void ComProcessWnd::idle(int waitMs) {
     // Replies and reports that come in meanwhile are handled at once, so the
     // window shows them live rather than after the next listing.
     replayIncomingSpool();
-    const long long until = tickMs() + timings_.idleMs;
+    const long long until = tickMs() + waitMs;
     // New waiting rows (a notification from the server) end the wait early.
     const auto woken = [this](std::string_view received) {
         return queueWoken_ || holdsHandleableNotice(received);
@@ -483,6 +527,12 @@ void ComProcessWnd::sendWhileConnected() {
     claimBlocker_.clear();
     notRegisteredPosted_ = false;
     while (running_ && !ending()) {
+        if (!databaseProblem_.empty() && !settleWithDatabase()) {
+            // The line is still read meanwhile: replies go to the spool.
+            idle(databasePauseMs_);
+            databasePauseMs_ = std::min(databasePauseMs_ * 2, timings_.reconnectMaxMs);
+            continue;
+        }
         checkHealthIfDue();
         if (ending())
             break;
@@ -499,8 +549,8 @@ void ComProcessWnd::sendWhileConnected() {
             if (result.outcome == SendOutcome::Failed && !numberRefused_)
                 retryLater(record);
             pace(start);
-        } else {
-            idle();
+        } else if (databaseProblem_.empty()) {
+            idle(timings_.idleMs);
             simListing_.idled();
         }
         if (ending())
@@ -509,6 +559,13 @@ void ComProcessWnd::sendWhileConnected() {
     }
     if (PortEntry* entry = portEntry())
         entry->canSend.store(false);
+    if (unrecorded_)
+        Common::logMessage("comport" + std::to_string(portNumber_) + ": the outcome of message " +
+                               std::to_string(unrecorded_->id) + " (" +
+                               (unrecorded_->dataType == DataMag::SmsSent ? "sent" : "failed") +
+                               ") was never written: the database stayed away; it shows "
+                               "interrupted once the port starts again",
+                           Common::LogLevelError);
     handleUnreadNotices();
 }
 

@@ -228,6 +228,24 @@ int SmsDataSerialize::failInFlight(std::int32_t port, const std::string& owner,
     return db().getRecordsAffected();
 }
 
+int SmsDataSerialize::releaseInFlight(std::int32_t port, const std::string& owner) {
+    if (!connected())
+        return 0;
+    db().execute("UPDATE SmsQueueData SET DataType = 0, ClaimPort = NULL, ClaimTime = NULL, "
+                 "ClaimOwner = NULL WHERE ClaimPort = ? AND ClaimOwner = ? AND DataType = 3",
+                 {std::int64_t{port}, owner});
+    return db().getRecordsAffected();
+}
+
+bool SmsDataSerialize::isInFlight(std::int32_t id) {
+    if (!connected())
+        return false;
+    CADORecordset rs(db());
+    rs.open("SELECT 1 AS Held FROM SmsQueueData WHERE ID = ? AND ClaimPort IS NOT NULL",
+            {std::int64_t{id}});
+    return rs.recordCount() > 0;
+}
+
 int SmsDataSerialize::failInFlightOfSilentHost(const std::string& host,
                                                const std::string& silentBefore,
                                                const std::string& reason) {
