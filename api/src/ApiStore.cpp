@@ -3,6 +3,7 @@
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
 #include "recstore/DeliveryStore.h"
+#include "recstore/QueueListener.h"
 
 #include <cstdint>
 #include <sqlite3.h>
@@ -208,6 +209,7 @@ void ApiStore::writeBatch(std::vector<PendingInsert*>& batch) {
                     db->execute("RELEASE api_insert");
                 }
             }
+            DataMag::notifyWaitingRows(*db);
             db->commitTransaction();
         } catch (...) {
             db->rollbackTransaction();

@@ -7,6 +7,7 @@
 #include "engine/ComportManager.h"
 #include "engine/DeliveryTracking.h"
 #include "engine/Destination.h"
+#include "engine/HostWatch.h"
 #include "engine/IncomingHandling.h"
 #include "engine/MessageQueue.h"
 #include "engine/PortEntry.h"
@@ -100,6 +101,8 @@ PortEntry* ComProcessWnd::portEntry() const {
 void ComProcessWnd::handleMessage(EngineMessage& message) {
     if (message.id == WM_PORT_RUN)
         applyRunFlag();
+    else if (message.id == WM_QUEUE_WAKE)
+        queueWoken_ = true;
 }
 
 bool ComProcessWnd::openPort() {
@@ -350,7 +353,7 @@ bool ComProcessWnd::claim(DataMag::SmsInfoData& record) {
                 return false;
         }
     } catch (const DataMag::CADOException& e) {
-        logCaught("claiming a message", portNumber_, e);
+        noteDatabaseProblem("claiming a message", e.getDescription());
         return false;
     }
 }
@@ -363,7 +366,8 @@ void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult
             return;
         }
     } catch (const DataMag::CADOException& e) {
-        logCaught("handing back a message", portNumber_, e);
+        // Still in flight for this process: handed back once the database answers.
+        noteDatabaseProblem("handing back a message", e.getDescription());
         return;
     }
     const bool sent = result.outcome == SendOutcome::Sent;
@@ -382,8 +386,51 @@ void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult
         SmsDataInfoOp::getSingleton().finishSmsData(record.ID, record.DataType, portNumber_,
                                                     result.reason, true);
     } catch (const DataMag::CADOException& e) {
-        logCaught("recording a send result", portNumber_, e);
+        // Kept and written before the next claim, so a message the modem
+        // accepted is not left in flight (and later shown interrupted).
+        unrecorded_ = UnrecordedOutcome{record.ID, record.DataType, result.reason};
+        noteDatabaseProblem("recording a send result", e.getDescription());
     }
+}
+
+bool ComProcessWnd::settleWithDatabase() {
+    try {
+        SmsDataInfoOp& queue = SmsDataInfoOp::getSingleton();
+        if (unrecorded_) {
+            // A finish whose answer was lost may have been written already.
+            if (queue.isInFlight(unrecorded_->id))
+                queue.finishSmsData(unrecorded_->id, unrecorded_->dataType, portNumber_,
+                                    unrecorded_->reason, true);
+            unrecorded_.reset();
+        }
+        // The port holds no claimed row here: any row in flight for it and
+        // this process is a claim whose answer the failure swallowed.
+        queue.releaseLostClaims(portNumber_);
+    } catch (const DataMag::CADOException& e) {
+        noteDatabaseProblem("waiting for the database", e.getDescription());
+        return false;
+    }
+    Common::logMessage("comport" + std::to_string(portNumber_) +
+                           ": the database answers again; sending resumes",
+                       Common::LogLevelInfo);
+    databaseProblem_.clear();
+    postState(PortState::Running, {});
+    return true;
+}
+
+void ComProcessWnd::noteDatabaseProblem(const std::string& what, const std::string& description) {
+    if (databaseProblem_.empty()) {
+        databasePauseMs_ = timings_.reconnectFirstMs;
+        postState(PortState::Retrying, {});
+    }
+    const std::string problem = what + ": " + description;
+    if (problem != databaseProblem_)
+        Common::logMessage("comport" + std::to_string(portNumber_) + ": the database failed " +
+                               problem + "; the port waits for it, retrying every " +
+                               std::to_string(databasePauseMs_ / 1000) + " s up to " +
+                               std::to_string(timings_.reconnectMaxMs / 1000) + " s",
+                           Common::LogLevelError);
+    databaseProblem_ = problem;
 }
 
 int ComProcessWnd::intervalMs() const {
@@ -401,16 +448,20 @@ void ComProcessWnd::pace(long long startMs) {
         ApplicationCore::waitPumping(static_cast<unsigned>(timings_.pacingStepMs));
 }
 
-void ComProcessWnd::idle() {
+void ComProcessWnd::idle(int waitMs) {
     // Replies and reports that come in meanwhile are handled at once, so the
     // window shows them live rather than after the next listing.
     replayIncomingSpool();
-    const long long until = tickMs() + timings_.idleMs;
+    const long long until = tickMs() + waitMs;
+    // New waiting rows (a notification from the server) end the wait early.
+    const auto woken = [this](std::string_view received) {
+        return queueWoken_ || holdsHandleableNotice(received);
+    };
     for (;;) {
         const long long left = until - tickMs();
         // A false wait is the end of the idle time, an unplug or shutdown;
         // what came meanwhile stays for the next wait.
-        if (left <= 0 || !port_.waitUntil(holdsHandleableNotice, static_cast<int>(left)))
+        if (queueWoken_ || left <= 0 || !port_.waitUntil(woken, static_cast<int>(left)))
             return;
         handOnReceived(0);
     }
@@ -477,11 +528,18 @@ void ComProcessWnd::sendWhileConnected() {
     claimBlocker_.clear();
     notRegisteredPosted_ = false;
     while (running_ && !ending()) {
+        if (!databaseProblem_.empty() && !settleWithDatabase()) {
+            // The line is still read meanwhile: replies go to the spool.
+            idle(databasePauseMs_);
+            databasePauseMs_ = std::min(databasePauseMs_ * 2, timings_.reconnectMaxMs);
+            continue;
+        }
         checkHealthIfDue();
         if (ending())
             break;
         const long long start = tickMs();
         DataMag::SmsInfoData record;
+        queueWoken_ = false; // a wake-up from now on means rows after this claim
         if (mayClaim() && claim(record)) {
             const SendResult result = submit(record);
             recordOutcome(record, result);
@@ -492,8 +550,8 @@ void ComProcessWnd::sendWhileConnected() {
             if (result.outcome == SendOutcome::Failed && !numberRefused_)
                 retryLater(record);
             pace(start);
-        } else {
-            idle();
+        } else if (databaseProblem_.empty()) {
+            idle(timings_.idleMs);
             simListing_.idled();
         }
         if (ending())
@@ -502,12 +560,80 @@ void ComProcessWnd::sendWhileConnected() {
     }
     if (PortEntry* entry = portEntry())
         entry->canSend.store(false);
+    if (unrecorded_)
+        Common::logMessage("comport" + std::to_string(portNumber_) + ": the outcome of message " +
+                               std::to_string(unrecorded_->id) + " (" +
+                               (unrecorded_->dataType == DataMag::SmsSent ? "sent" : "failed") +
+                               ") was never written: the database stayed away; it shows "
+                               "interrupted once the port starts again",
+                           Common::LogLevelError);
     handleUnreadNotices();
+}
+
+ComProcessWnd::Lease ComProcessWnd::takeLease() {
+    ComportManager* manager = ComportManager::getSingletonPtr();
+    HostWatch* watch = manager ? manager->hostWatch() : nullptr;
+    if (!watch)
+        return Lease::Taken; // a link run on its own, outside the port workers
+    int pauseMs = timings_.reconnectFirstMs;
+    std::string lastProblem;
+    while (running_ && !MessageQueue::current().quitRequested()) {
+        try {
+            const DataMag::LeaseResult lease =
+                watch->hosts().takePortLease(portNumber_, watch->leaseSeconds());
+            if (lease.taken) {
+                if (!lastProblem.empty())
+                    Common::logMessage("comport" + std::to_string(portNumber_) +
+                                           ": the database answers again",
+                                       Common::LogLevelInfo);
+                return Lease::Taken;
+            }
+            postState(PortState::Busy, "comport" + std::to_string(portNumber_) + " is driven by " +
+                                           lease.holder + "; port left alone");
+            return Lease::Held;
+        } catch (const DataMag::CADOException& e) {
+            // The server is away: the port waits for it as for a lost device.
+            const std::string problem = e.getDescription();
+            if (problem != lastProblem)
+                Common::logMessage(
+                    "comport" + std::to_string(portNumber_) + ": the database cannot be reached (" +
+                        problem + "); retrying every " + std::to_string(pauseMs / 1000) +
+                        " s up to " + std::to_string(timings_.reconnectMaxMs / 1000) + " s",
+                    Common::LogLevelError);
+            lastProblem = problem;
+            postState(PortState::Retrying, {});
+            if (!waitBeforeRetry(pauseMs))
+                break;
+            pauseMs = std::min(pauseMs * 2, timings_.reconnectMaxMs);
+        }
+    }
+    return Lease::Stopped;
+}
+
+void ComProcessWnd::releaseLease() {
+    ComportManager* manager = ComportManager::getSingletonPtr();
+    HostWatch* watch = manager ? manager->hostWatch() : nullptr;
+    if (!watch)
+        return;
+    try {
+        watch->hosts().releasePortLease(portNumber_);
+    } catch (const DataMag::CADOException& e) {
+        // It runs out by itself; until then the port shows as held by this process.
+        logCaught("handing back the port's lease", portNumber_, e);
+    }
 }
 
 void ComProcessWnd::runSendLoop() {
     // Set before anything else, so a stop request during start-up counts.
     running_ = true;
+    // Another process driving this port number keeps it; nothing here touches it.
+    if (takeLease() != Lease::Taken)
+        return;
+    runLeasedLoop();
+    releaseLease();
+}
+
+void ComProcessWnd::runLeasedLoop() {
     recoverInterrupted();
     simListing_ = SimListing(SimListing::everyMessagesFromSettings());
     bool everOpened = false;

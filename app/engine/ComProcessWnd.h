@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,14 @@ private:
         std::string reason;
     };
 
+    // The lease on the port's ComPort row: taken, held by another live
+    // process (reported busy), or a stop came while the database was away.
+    enum class Lease { Taken, Held, Stopped };
+    Lease takeLease();
+    void releaseLease();
+    // The reconnect loop of runSendLoop, run while the lease is held.
+    void runLeasedLoop();
+
     SendResult submit(DataMag::SmsInfoData& record);
     // Claims the next message in the database; numbers that cannot be sent
     // are failed on the way ("号码无效") and never reach the modem.
@@ -93,7 +102,14 @@ private:
     void pace(long long startMs);
     // The wait when nothing is queued; it keeps reading the line, so an unplug
     // shows at once and incoming notices are handled as they arrive.
-    void idle();
+    void idle(int waitMs);
+    // After a database failure: writes the outcome the database did not
+    // take, hands back claims whose answer was lost, and clears the trouble.
+    // False while the database still fails.
+    bool settleWithDatabase();
+    // Notes a failed database call; the port then waits, the pause growing
+    // like a lost device's, logging each new problem once.
+    void noteDatabaseProblem(const std::string& what, const std::string& description);
     // Stores the replies and reports that arrived but were not handled yet;
     // the modem does not keep routed messages, so closing without this loses them.
     void handleUnreadNotices();
@@ -119,6 +135,16 @@ private:
     bool running_ = false;
     bool loopActive_ = false;
     bool restartRequested_ = false; // a start arrived while the loop wound down
+    // The outcome of a submitted message that the database did not take.
+    struct UnrecordedOutcome {
+        std::int32_t id = 0;
+        int dataType = 0;
+        std::string reason;
+    };
+    std::optional<UnrecordedOutcome> unrecorded_;
+    std::string databaseProblem_; // the database failure being waited out
+    int databasePauseMs_ = 0;
+    bool queueWoken_ = false; // new waiting rows were announced since the last claim
     SimListing simListing_;
     bool holdingAnswer_ = false; // a written PDU awaits its final answer
     std::string lastAnswer_;     // what the last wait received

@@ -71,6 +71,12 @@ bool ComThread::postRunRequest() {
     return queue_.post(link_, std::move(run));
 }
 
+bool ComThread::postQueueWake() {
+    EngineMessage wake;
+    wake.id = WM_QUEUE_WAKE;
+    return queue_.post(link_, std::move(wake));
+}
+
 namespace {
 
 // A message built with its record in place: assigning a record to a message

@@ -34,6 +34,8 @@ public:
 
     // WM_PORT_RUN for the link; false when the thread has quit.
     bool postRunRequest();
+    // WM_QUEUE_WAKE for the link: new waiting rows, an idle wait ends now.
+    bool postQueueWake();
 
     // Messages to the main window. Each record goes out as a copy the message owns.
     void postSendResult(const DataMag::SmsInfoData& record, bool sent);

@@ -1,6 +1,7 @@
 #include "engine/ComportManager.h"
 
 #include "engine/ComThread.h"
+#include "engine/HostWatch.h"
 #include "engine/PortEntry.h"
 #include "engine/ReplyOutbox.h"
 
@@ -103,6 +104,18 @@ void ComportManager::wakeReplyUploader() {
         uploader_->wake();
 }
 
+void ComportManager::startHostWatch(HostStateOp hosts, const std::string& databasePath,
+                                    const LinkTimings& timings) {
+    std::lock_guard lock(watchMutex_);
+    if (!hostWatch_)
+        hostWatch_ = std::make_unique<HostWatch>(*this, std::move(hosts), databasePath, timings);
+}
+
+HostWatch* ComportManager::hostWatch() const {
+    std::lock_guard lock(watchMutex_);
+    return hostWatch_.get();
+}
+
 void ComportManager::stopAll() {
     {
         std::lock_guard lock(uploaderMutex_);
@@ -119,6 +132,12 @@ void ComportManager::stopAll() {
         thread->requestStop();
     for (ComThread* thread : running)
         thread->join();
+    // After the links, which hand their leases back on the way out.
+    std::unique_ptr<HostWatch> watch;
+    {
+        std::lock_guard lock(watchMutex_);
+        watch = std::move(hostWatch_);
+    }
 }
 
 } // namespace Engine

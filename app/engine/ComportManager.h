@@ -2,6 +2,7 @@
 
 #include "corekit/Singleton.h"
 #include "engine/LinkTimings.h"
+#include "facade/HostStateOp.h"
 
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 namespace Engine {
 
 class ComThread;
+class HostWatch;
 class MainWindowSink;
 class ReplyUploader;
 struct PortEntry;
@@ -58,6 +60,13 @@ public:
     void startReplyUploader(const LinkTimings& timings);
     void wakeReplyUploader();
 
+    // The program's one host watch (heartbeat, port leases, silent hosts,
+    // wake-ups): started once, stopped by stopAll after the links and by the
+    // destructor. hostWatch() is null while none runs.
+    void startHostWatch(HostStateOp hosts, const std::string& databasePath,
+                        const LinkTimings& timings);
+    HostWatch* hostWatch() const;
+
 private:
     // Guards the map and the thread list; never held while a message is sent.
     mutable std::mutex tableMutex_;
@@ -67,6 +76,8 @@ private:
     std::mutex portTableLock_;
     std::mutex uploaderMutex_;
     std::unique_ptr<ReplyUploader> uploader_;
+    mutable std::mutex watchMutex_;
+    std::unique_ptr<HostWatch> hostWatch_;
 };
 
 } // namespace Engine

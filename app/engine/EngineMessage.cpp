@@ -16,6 +16,7 @@ constexpr MessageTraits kMessages[] = {
     {WM_REPLY_RECEIVED, "WM_REPLY_RECEIVED", PortRowAction::None},
     {WM_DELIVERY_CHANGED, "WM_DELIVERY_CHANGED", PortRowAction::None},
     {WM_MODEM_HEALTH, "WM_MODEM_HEALTH", PortRowAction::Refresh},
+    {WM_QUEUE_WAKE, "WM_QUEUE_WAKE", PortRowAction::None},
 };
 
 } // namespace

@@ -23,6 +23,7 @@ enum MessageId : int {
     WM_REPLY_RECEIVED = 1032,   // link -> main window: ReplyMessage copy
     WM_DELIVERY_CHANGED = 1033, // link -> main window: DeliveryNotice of a queue row
     WM_MODEM_HEALTH = 1034,     // link -> main window: HealthNotice when it changed
+    WM_QUEUE_WAKE = 1040,       // host watch -> link: new waiting rows were queued
 };
 
 // What the main window does with a message besides handing its record to the

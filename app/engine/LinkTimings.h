@@ -22,6 +22,9 @@ struct LinkTimings {
     int uploadMaxRetryMs = 3600000;
     int uploadRequestMs = 30000;
     int healthMs = 300000; // an idle link reads its modem's network and SIM state this often
+    // The host's heartbeat (and the renewal of its port leases) and the look
+    // for silent hosts come this often.
+    int heartbeatMs = 5000;
 };
 
 } // namespace Engine

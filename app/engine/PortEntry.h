@@ -42,6 +42,15 @@ struct PortEntry {
         std::lock_guard lock(textMutex_);
         return band_;
     }
+    // The host that drives the port (ComPort.Host; empty on a database of one machine).
+    std::string host() const {
+        std::lock_guard lock(textMutex_);
+        return host_;
+    }
+    void setHost(std::string value) {
+        std::lock_guard lock(textMutex_);
+        host_ = std::move(value);
+    }
     void setMobileNo(std::string value) {
         std::lock_guard lock(textMutex_);
         mobileNo_ = std::move(value);
@@ -69,6 +78,7 @@ private:
     std::string mobileNo_;
     std::string userId_;
     std::string band_ = "9600";
+    std::string host_;
     HealthNotice health_;
 };
 

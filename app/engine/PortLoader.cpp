@@ -3,10 +3,12 @@
 #include "GlobalEvn.h"
 #include "corekit/Log.h"
 #include "engine/ComportManager.h"
+#include "engine/HostWatch.h"
 #include "engine/IncomingHandling.h"
 #include "engine/PartialPartsTable.h"
 #include "engine/PortEntry.h"
 #include "engine/codec/ConcatenationStore.h"
+#include "facade/ProcessIdentity.h"
 #include "facade/ScopedStore.h"
 #include "recstore/CADOException.h"
 #include "recstore/SqlDialect.h"
@@ -29,6 +31,7 @@ std::unique_ptr<PortEntry> entryFromRow(const DataMag::ComPortData& row) {
     entry->setMobileNo(row.MobileNo);
     entry->setUserId(row.UserID);
     entry->setBand(row.Band);
+    entry->setHost(row.Host);
     return entry;
 }
 
@@ -126,6 +129,11 @@ int startPortWorkers(MainWindowSink* notifyWindow, const LinkTimings& timings) {
         ConcatenationStore::instance().attachArchive(std::make_shared<PartialPartsTable>(
             environment->getDatabasePath(), environment->getDatabasePassword()));
     manager->startReplyUploader(timings);
+    if (const GlobalEvn* environment = GlobalEvn::getSingletonPtr())
+        manager->startHostWatch(HostStateOp(environment->getDatabasePath(),
+                                            environment->getDatabasePassword(),
+                                            environment->hostName(), ProcessIdentity::current()),
+                                environment->getDatabasePath(), timings);
     const std::size_t count = manager->entries().size();
     for (std::size_t i = 0; i < count; ++i)
         manager->startThread(notifyWindow, timings);

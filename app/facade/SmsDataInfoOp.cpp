@@ -73,6 +73,24 @@ int SmsDataInfoOp::recoverInterrupted(int port) {
     return moved;
 }
 
+int SmsDataInfoOp::releaseLostClaims(int port) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    const int released = store->releaseInFlight(port, ProcessIdentity::current());
+    if (released > 0)
+        Common::logMessage("comport" + std::to_string(port) + ": " + std::to_string(released) +
+                               " messages claimed while the database went away were never sent; "
+                               "they wait again",
+                           Common::LogLevelWarning);
+    return released;
+}
+
+bool SmsDataInfoOp::isInFlight(int id) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    return store && store->isInFlight(id);
+}
+
 int SmsDataInfoOp::releaseSmsData(int id) {
     ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
     if (!store)

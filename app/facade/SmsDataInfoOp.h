@@ -35,6 +35,12 @@ public:
     // by a process that is gone to failed (2), reason "interrupted"; they are
     // never resent by themselves. The number moved.
     int recoverInterrupted(int port);
+    // Hands the port's rows in flight for this process back to waiting: a
+    // claim whose answer was lost with the server left them, and the port
+    // never saw them. Only while the port holds no claimed row. The number.
+    int releaseLostClaims(int port);
+    // True while the row is in flight.
+    bool isInFlight(int id);
     // Hands a claimed row that was never written to the modem back to the
     // waiting queue. 1 when handed back, else 0.
     int releaseSmsData(int id);

@@ -306,6 +306,10 @@ Ports running: %4/%5</translation>
         <source>%1 于 %2 请求</source>
         <translation>Asked by %1 at %2</translation>
     </message>
+    <message>
+        <source>主机 %1 长时间没有心跳</source>
+        <translation>Host %1 has sent no heartbeat for too long</translation>
+    </message>
 </context>
 <context>
     <name>DoCheckComportDlg</name>
@@ -490,6 +494,10 @@ Skipped lines:</translation>
     <message>
         <source>重新连接</source>
         <translation>Reconnecting</translation>
+    </message>
+    <message>
+        <source>主机失联</source>
+        <translation>Host lost</translation>
     </message>
 </context>
 <context>

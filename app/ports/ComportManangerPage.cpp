@@ -6,6 +6,7 @@
 #include "corekit/Log.h"
 #include "engine/ComThread.h"
 #include "engine/ComportManager.h"
+#include "engine/HostWatch.h"
 #include "engine/PortEntry.h"
 #include "engine/PortLoader.h"
 #include "engine/SerialPort.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -89,7 +91,25 @@ bool ComportManangerPage::onInitDialog() {
     buildList();
     loadPorts();
     startPortWorkers();
+    auto* hostTimer = new QTimer(this);
+    hostTimer->setObjectName("lostHostsTimer");
+    connect(hostTimer, &QTimer::timeout, this, &ComportManangerPage::followLostHosts);
+    hostTimer->start(2000);
     return true;
+}
+
+void ComportManangerPage::followLostHosts() {
+    Engine::ComportManager* manager = Engine::ComportManager::getSingletonPtr();
+    Engine::HostWatch* watch = manager ? manager->hostWatch() : nullptr;
+    std::set<std::string> lost = watch ? watch->lostHosts() : std::set<std::string>();
+    if (lost == lostHosts_)
+        return;
+    lostHosts_ = std::move(lost);
+    for (int row = 0; row < list_->rowCount(); ++row)
+        if (const Engine::PortEntry* entry = entryAt(row))
+            fillRow(row, *entry);
+    for (const auto& [port, status] : remotePorts_)
+        fillRemoteRow(remoteRow(port), status);
 }
 
 void ComportManangerPage::buildList() {
@@ -203,7 +223,11 @@ void ComportManangerPage::showPortState(Engine::PortEntry* entry, int state,
 void ComportManangerPage::fillRow(int row, const Engine::PortEntry& entry) {
     QTableWidgetItem* stateItem = list_->item(row, ColState);
     const auto trouble = troubles_.find(&entry);
-    if (trouble != troubles_.end()) {
+    const std::string host = entry.host();
+    if (!host.empty() && lostHosts_.count(host) != 0) {
+        stateItem->setText(PortStateText::lostHost());
+        stateItem->setToolTip(tr("主机 %1 长时间没有心跳").arg(QString::fromStdString(host)));
+    } else if (trouble != troubles_.end()) {
         std::string path;
         callDatabase(
             "looking up the device of Com" + std::to_string(entry.portNumber),
@@ -277,7 +301,11 @@ int ComportManangerPage::remoteRow(int port) {
 void ComportManangerPage::fillRemoteRow(int row, const DataMag::PortStatus& status) {
     const QString host = QString::fromStdString(status.host);
     QString state;
-    if (status.pending())
+    // A silent host's last report is stale: its ports show as lost.
+    const bool lost = !status.host.empty() && lostHosts_.count(status.host) != 0;
+    if (lost)
+        state = PortStateText::lostHost();
+    else if (status.pending())
         state = status.wantRun ? tr("请求启动，等待主机%1").arg(host)
                                : tr("请求停止，等待主机%1").arg(host);
     else if (status.state != 0)
@@ -290,7 +318,9 @@ void ComportManangerPage::fillRemoteRow(int row, const DataMag::PortStatus& stat
     QString tip;
     if (!status.stateTime.empty())
         tip = tr("主机%1报告于 %2").arg(host).arg(QString::fromStdString(status.stateTime));
-    if (status.pending() && !status.requestedBy.empty())
+    if (lost)
+        tip = tr("主机 %1 长时间没有心跳").arg(host);
+    else if (status.pending() && !status.requestedBy.empty())
         tip = tr("%1 于 %2 请求")
                   .arg(QString::fromStdString(status.requestedBy))
                   .arg(QString::fromStdString(status.requestedAt));

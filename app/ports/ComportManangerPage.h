@@ -7,6 +7,7 @@
 #include "shell/SheetPage.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ private:
     // The port number of a row of another host's port; 0 for other rows.
     int remotePortAt(int row) const;
     void requestRemoteRun(int port, bool run);
+    // Repaints the rows when the set of silent hosts changed.
+    void followLostHosts();
     Engine::PortEntry* entryAt(int row) const;
     Engine::PortEntry* selectedEntry() const;
     void requestRun(bool allRows, bool run);
@@ -110,4 +113,6 @@ private:
     std::map<const Engine::PortEntry*, Trouble> troubles_;
     // The ports of other hosts as the database last showed them.
     std::map<int, DataMag::PortStatus> remotePorts_;
+    // The hosts the host watch found silent, as the rows show them.
+    std::set<std::string> lostHosts_;
 };

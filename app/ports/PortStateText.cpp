@@ -66,3 +66,7 @@ bool PortStateText::isTrouble(Engine::PortState state) {
     return state == PortState::DeviceGone || state == PortState::OpenFailed ||
            state == PortState::InitFailed || state == PortState::NotRegistered;
 }
+
+QString PortStateText::lostHost() {
+    return tr("主机失联");
+}

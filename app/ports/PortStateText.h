@@ -22,4 +22,6 @@ public:
     static std::optional<bool> runs(Engine::PortState state);
     // A state that explains why a port stopped on its own.
     static bool isTrouble(Engine::PortState state);
+    // The state column of a port whose host has been silent too long.
+    static QString lostHost();
 };

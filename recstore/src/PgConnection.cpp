@@ -199,4 +199,20 @@ bool PgConnection::healthy() const {
     return PQstatus(conn_.get()) == CONNECTION_OK;
 }
 
+int PgConnection::socket() const {
+    return PQsocket(conn_.get());
+}
+
+int PgConnection::takeNotifications() {
+    if (PQconsumeInput(conn_.get()) == 0 || !healthy())
+        throw SqliteError(SQLITE_CANTOPEN,
+                          maskedUri_ + ": " + trimmed(PQerrorMessage(conn_.get())));
+    int count = 0;
+    while (PGnotify* notice = PQnotifies(conn_.get())) {
+        PQfreemem(notice);
+        ++count;
+    }
+    return count;
+}
+
 } // namespace DataMag

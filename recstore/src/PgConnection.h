@@ -32,6 +32,11 @@ public:
     bool inTransaction() const;
     // False once the server has gone away; the connection must be reopened.
     bool healthy() const;
+    // The connection's socket, for poll(); -1 when it has none.
+    int socket() const;
+    // Reads what the server sent and drops the notifications it holds; the
+    // number of notifications. Throws SqliteError when the server went away.
+    int takeNotifications();
 
 private:
     struct Finisher {

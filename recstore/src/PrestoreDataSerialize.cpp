@@ -6,6 +6,7 @@
 #include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
+#include "recstore/QueueListener.h"
 
 namespace DataMag {
 
@@ -69,6 +70,8 @@ int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const st
     db().execute("DELETE FROM " + source);
     if (!ids.empty())
         db().execute("DELETE FROM temp.DispatchIds");
+    if (queued > 0)
+        notifyWaitingRows(db());
     transaction.commit();
     return queued;
 }

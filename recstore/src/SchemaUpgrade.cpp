@@ -115,6 +115,12 @@ const std::vector<Step>& steps() {
              // The host whose ostrel-smsd drives the port (empty on a database
              // of one machine).
              {"ALTER TABLE ComPort ADD COLUMN Host TEXT", "ComPort", "Host"},
+             // Every program that runs ports beats here (by the database's clock,
+             // in UTC), and leases each port it drives on its ComPort row.
+             {"CREATE TABLE IF NOT EXISTS HostState (Host TEXT PRIMARY KEY, Owner TEXT, "
+              "HeartbeatTime DATETIME)"},
+             {"ALTER TABLE ComPort ADD COLUMN LeaseOwner TEXT", "ComPort", "LeaseOwner"},
+             {"ALTER TABLE ComPort ADD COLUMN LeaseExpiry DATETIME", "ComPort", "LeaseExpiry"},
              // Start and stop requests of a desk for a port of another host, and
              // the state the port's host last reported (see PortControlStore).
              {"CREATE TABLE IF NOT EXISTS PortControl (Port INTEGER PRIMARY KEY, "

@@ -6,6 +6,7 @@
 #include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
+#include "recstore/QueueListener.h"
 #include "recstore/SqlDialect.h"
 
 #include <optional>
@@ -100,14 +101,20 @@ int SmsDataSerialize::addSmsData(const SmsInfoData& row) {
     if (!connected())
         return 0;
     db().execute(kInsert, insertParams(row));
+    if (row.DataType == SmsWaiting)
+        notifyWaitingRows(db());
     return 1;
 }
 
 int SmsDataSerialize::addSmsDatas(const std::vector<SmsInfoData>& rows) {
     if (!connected())
         return 0;
-    insertInOneTransaction(
-        db(), rows, [this](const SmsInfoData& row) { db().execute(kInsert, insertParams(row)); });
+    insertInOneTransaction(db(), rows, [this, &rows](const SmsInfoData& row) {
+        db().execute(kInsert, insertParams(row));
+        // Inside the inserting transaction: listeners hear of the rows when they commit.
+        if (&row == &rows.back())
+            notifyWaitingRows(db());
+    });
     return 1;
 }
 
@@ -218,6 +225,37 @@ int SmsDataSerialize::failInFlight(std::int32_t port, const std::string& owner,
                  "ClaimPort = NULL, ClaimTime = NULL, ClaimOwner = NULL "
                  "WHERE ClaimPort = ? AND IFNULL(ClaimOwner, '') = ?",
                  {reason, std::int64_t{port}, owner});
+    return db().getRecordsAffected();
+}
+
+int SmsDataSerialize::releaseInFlight(std::int32_t port, const std::string& owner) {
+    if (!connected())
+        return 0;
+    db().execute("UPDATE SmsQueueData SET DataType = 0, ClaimPort = NULL, ClaimTime = NULL, "
+                 "ClaimOwner = NULL WHERE ClaimPort = ? AND ClaimOwner = ? AND DataType = 3",
+                 {std::int64_t{port}, owner});
+    return db().getRecordsAffected();
+}
+
+bool SmsDataSerialize::isInFlight(std::int32_t id) {
+    if (!connected())
+        return false;
+    CADORecordset rs(db());
+    rs.open("SELECT 1 AS Held FROM SmsQueueData WHERE ID = ? AND ClaimPort IS NOT NULL",
+            {std::int64_t{id}});
+    return rs.recordCount() > 0;
+}
+
+int SmsDataSerialize::failInFlightOfSilentHost(const std::string& host,
+                                               const std::string& silentBefore,
+                                               const std::string& reason) {
+    if (!connected())
+        return 0;
+    db().execute("UPDATE SmsQueueData SET DataType = 2, FailReason = ?, SentPort = ClaimPort, "
+                 "ClaimPort = NULL, ClaimTime = NULL, ClaimOwner = NULL "
+                 "WHERE ClaimPort IS NOT NULL AND ClaimOwner = (SELECT Owner FROM HostState "
+                 "WHERE Host = ? AND HeartbeatTime < ?)",
+                 {reason, host, silentBefore});
     return db().getRecordsAffected();
 }
 

@@ -322,6 +322,10 @@ private:
             put("to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')");
             return;
         }
+        if (isUtcNow()) {
+            put("to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')");
+            return;
+        }
         if (word == "INTEGER" && nextWordIs(i_, "PRIMARY")) {
             const std::size_t primary = next(i_);
             if (nextWordIs(primary, "KEY")) {
@@ -370,6 +374,21 @@ private:
         if (upper(tokens_[i_].text) != "DATETIME")
             return false;
         const std::string expected[] = {"(", "'NOW'", ",", "'LOCALTIME'", ")"};
+        std::size_t at = i_;
+        for (const std::string& part : expected) {
+            at = next(at);
+            if (at >= tokens_.size() || upper(tokens_[at].text) != part)
+                return false;
+        }
+        i_ = at;
+        return true;
+    }
+
+    // datetime('now'): the server's clock in UTC, as SQLite gives it.
+    bool isUtcNow() {
+        if (upper(tokens_[i_].text) != "DATETIME")
+            return false;
+        const std::string expected[] = {"(", "'NOW'", ")"};
         std::size_t at = i_;
         for (const std::string& part : expected) {
             at = next(at);

@@ -33,6 +33,10 @@ TEST(SqlDialect, StatementsReachPostgresWithItsSpelling) {
         {"CREATE INDEX IF NOT EXISTS T_N ON T (N DESC, ID) WHERE N IS NOT NULL",
          "CREATE INDEX IF NOT EXISTS \"T_N\" ON \"T\" (\"N\" DESC, \"ID\") WHERE \"N\" IS NOT "
          "NULL"},
+        // The database's own clock in UTC, for times that hosts compare.
+        {"UPDATE HostState SET HeartbeatTime = datetime('now') WHERE Host = ?",
+         "UPDATE \"HostState\" SET \"HeartbeatTime\" = to_char(now() AT TIME ZONE 'UTC', "
+         "'YYYY-MM-DD HH24:MI:SS') WHERE \"Host\" = $1"},
         // SQLite's forms with no PostgreSQL twin.
         {"BEGIN IMMEDIATE", "BEGIN"},
         {"INSERT OR IGNORE INTO temp.Ids (ID) VALUES (?)",

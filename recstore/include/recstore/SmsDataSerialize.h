@@ -56,6 +56,19 @@ public:
     // Moves the port's rows in flight for that owner to failed (2) with the
     // reason; the number of rows moved.
     int failInFlight(std::int32_t port, const std::string& owner, const std::string& reason);
+    // Hands the port's rows in flight for owner back to waiting (0): rows
+    // whose claim reached the database while its answer was lost, so the
+    // owner never held them. The number handed back.
+    int releaseInFlight(std::int32_t port, const std::string& owner);
+    // True while the row is in flight.
+    bool isInFlight(std::int32_t id);
+    // Moves the rows in flight for the last process of a host that is still
+    // silent since before silentBefore (HostState, "YYYY-MM-DD HH:MM:SS"
+    // UTC) to failed (2) with the reason, in one statement: a host that beat
+    // again meanwhile keeps its rows, and of two hosts running it at once
+    // the second finds nothing left. The number of rows moved.
+    int failInFlightOfSilentHost(const std::string& host, const std::string& silentBefore,
+                                 const std::string& reason);
     // Changes the state of a row that is in fromType and not in flight (so a
     // page never touches a row a port holds); 1 when changed, else 0.
     int moveSmsData(std::int32_t id, int fromType, int toType);

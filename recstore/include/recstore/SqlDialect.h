@@ -29,7 +29,8 @@ public:
     //    INTEGER becomes BIGINT, DATETIME stays text in the same
     //    "YYYY-MM-DD HH:MM:SS" form, REAL and BLOB get PostgreSQL's names;
     //  - IFNULL is COALESCE, LIKE is ILIKE (SQLite's LIKE ignores case),
-    //    datetime('now', 'localtime') is the local time as that text;
+    //    datetime('now', 'localtime') is the local time as that text,
+    //    datetime('now') the server's UTC time as that text;
     //  - BEGIN IMMEDIATE/DEFERRED/EXCLUSIVE is BEGIN, temp.X is pg_temp.X,
     //    INSERT OR IGNORE is INSERT ... ON CONFLICT DO NOTHING;
     //  - a sub-select in FROM without a name gets one;
