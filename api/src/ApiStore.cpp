@@ -1,12 +1,12 @@
 #include "ApiStore.h"
 
 #include "recstore/CADODatabase.h"
+#include "recstore/CADOException.h"
 #include "recstore/CADORecordset.h"
 #include "recstore/DeliveryStore.h"
 #include "recstore/QueueListener.h"
 
 #include <cstdint>
-#include <sqlite3.h>
 
 namespace Api {
 
@@ -78,13 +78,8 @@ void ApiStore::release(std::unique_ptr<DataMag::CADODatabase> db) {
 }
 
 void ApiStore::detectColumns(DataMag::CADODatabase& db) {
-    DataMag::CADORecordset rs(db);
-    rs.open("SELECT name FROM pragma_table_info('SmsQueueData')");
-    for (; !rs.atEnd(); rs.moveNext()) {
-        const std::string name = text(rs, "name");
-        hasClaimPort_ = hasClaimPort_ || name == "ClaimPort";
-        hasDelivery_ = hasDelivery_ || name == "Delivery";
-    }
+    hasClaimPort_ = db.hasColumn("SmsQueueData", "ClaimPort");
+    hasDelivery_ = db.hasColumn("SmsQueueData", "Delivery");
 }
 
 std::string ApiStore::queueColumns() const {
@@ -195,11 +190,20 @@ void ApiStore::writeBatch(std::vector<PendingInsert*>& batch) {
                 db->execute("SAVEPOINT api_insert");
                 try {
                     for (const std::string& mobile : insert->numbers) {
-                        db->execute(
+                        // RETURNING gives the new ID on either engine.
+                        DataMag::CADORecordset rs(*db);
+                        rs.open(
                             "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, "
-                            "ComPort, SendCount) VALUES (?, ?, ?, 0, ?, 0)",
+                            "ComPort, SendCount) VALUES (?, ?, ?, 0, ?, 0) RETURNING ID",
                             {insert->userId, mobile, insert->message, std::int64_t{insert->port}});
-                        insert->ids.push_back(sqlite3_last_insert_rowid(db->handle()));
+                        int id = 0;
+                        if (rs.recordCount() > 0) {
+                            rs.moveFirst();
+                            rs.getLong("ID", id);
+                        }
+                        if (id <= 0)
+                            throw DataMag::CADOException(0, "a queued message got no ID");
+                        insert->ids.push_back(id);
                     }
                     db->execute("RELEASE api_insert");
                 } catch (...) {
