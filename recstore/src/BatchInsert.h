@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopyIn.h"
 #include "corekit/Log.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
@@ -44,6 +45,42 @@ void insertInOneTransaction(CADODatabase& db, const std::vector<Record>& rows, I
         throw;
     }
     db.commitTransaction();
+}
+
+// On a server the rows go in one COPY (write(copy, row) adds a row's fields
+// in the order of columns), in one transaction; elsewhere, or when the COPY
+// fails on a row, row by row as insertInOneTransaction does, which keeps the
+// rows before the failing one and reports its error.
+template <typename Record, typename Write, typename Insert>
+void copyInOneTransaction(CADODatabase& db, const std::vector<Record>& rows,
+                          const std::string& table, std::initializer_list<const char*> columns,
+                          Write write, Insert insert) {
+    if (rows.empty())
+        return;
+    if (db.isServer()) {
+        try {
+            db.beginTransaction();
+            CopyIn copy(db, table, columns);
+            for (const Record& row : rows) {
+                write(copy, row);
+                copy.endRow();
+            }
+            copy.finish();
+            db.commitTransaction();
+            return;
+        } catch (const CADOException& e) {
+            try {
+                db.rollbackTransaction();
+            } catch (const CADOException&) {
+                // The connection is gone: the rows are not kept either way.
+            }
+            if (!db.isHealthy())
+                throw;
+            Common::logMessage("batch copy failed, inserting row by row: " + e.getDescription(),
+                               Common::LogLevelWarning);
+        }
+    }
+    insertInOneTransaction(db, rows, insert);
 }
 
 } // namespace DataMag

@@ -2,6 +2,7 @@
 
 #include "CampaignSchema.h"
 #include "DatabaseFile.h"
+#include "NumberSearch.h"
 #include "SchemaUpgrade.h"
 #include "ServerDatabase.h"
 #include "WriteTransaction.h"
@@ -62,6 +63,7 @@ void ensureDatabase(const std::string& databasePath) {
             ensureHostSchema(db);
             ensureDeliverySchema(db);
             ensureCampaignSchema(db);
+            ensureNumberSearchSchema(db);
         });
         ensureWritable(databasePath);
         return;
@@ -79,6 +81,7 @@ void ensureDatabase(const std::string& databasePath) {
     db.open(buildConnectionString(databasePath, {}));
     WriteTransaction transaction(db);
     ensureHostSchema(db);
+    ensureNumberSearchSchema(db);
     transaction.commit();
 }
 

@@ -32,6 +32,8 @@ public:
     bool inTransaction() const;
     // False once the server has gone away; the connection must be reopened.
     bool healthy() const;
+    // libpq's connection, for what run() does not cover (COPY, see CopyIn).
+    pg_conn* handle() const { return conn_.get(); }
 
 private:
     struct Finisher {

@@ -1,11 +1,14 @@
 #include "recstore/PrestoreDataSerialize.h"
 
 #include "BatchInsert.h"
+#include "CopyIn.h"
 #include "PageQuery.h"
 #include "RowReader.h"
 #include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
+
+#include <algorithm>
 
 namespace DataMag {
 
@@ -40,6 +43,27 @@ int PrestoreDataSerialize::getPrestoreData(const std::string& condition,
     return 1;
 }
 
+void PrestoreDataSerialize::fillDispatchIds(const std::vector<int>& ids) {
+    if (!db().isServer()) {
+        for (int id : ids)
+            db().execute("INSERT OR IGNORE INTO temp.DispatchIds (ID) VALUES (?)",
+                         {std::int64_t{id}});
+        return;
+    }
+    // A server takes the chosen IDs in one COPY, each once (COPY has no
+    // "or ignore"); ANALYZE lets the planner see how many there are.
+    std::vector<int> unique = ids;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    CopyIn copy(db(), "pg_temp.\"DispatchIds\"", {"\"ID\""});
+    for (int id : unique) {
+        copy.number(id);
+        copy.endRow();
+    }
+    copy.finish();
+    db().execute("ANALYZE temp.DispatchIds");
+}
+
 int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const std::string& message,
                                            const std::string& userId, bool onePerNumber) {
     if (!connected())
@@ -51,9 +75,7 @@ int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const st
     if (!ids.empty()) {
         db().execute("CREATE TEMP TABLE IF NOT EXISTS DispatchIds (ID INTEGER PRIMARY KEY)");
         db().execute("DELETE FROM temp.DispatchIds");
-        for (int id : ids)
-            db().execute("INSERT OR IGNORE INTO temp.DispatchIds (ID) VALUES (?)",
-                         {std::int64_t{id}});
+        fillDispatchIds(ids);
         source += " WHERE ID IN (SELECT ID FROM temp.DispatchIds)";
     }
     // With onePerNumber a number pre-stored twice is queued once, from its
@@ -85,10 +107,13 @@ int PrestoreDataSerialize::addPrestoreDatas(const std::vector<PrestoreData>& row
         return 0;
     // One parameter set reused for every row: no allocation per number.
     SqlParams params{std::string()};
-    insertInOneTransaction(db(), rows, [&](const PrestoreData& row) {
-        std::get<std::string>(params[0]) = row.Mobile;
-        db().execute(kInsert, params);
-    });
+    copyInOneTransaction(
+        db(), rows, "\"PreStoreData\"", {"\"Mobile\""},
+        [](CopyIn& copy, const PrestoreData& row) { copy.text(row.Mobile); },
+        [&](const PrestoreData& row) {
+            std::get<std::string>(params[0]) = row.Mobile;
+            db().execute(kInsert, params);
+        });
     return 1;
 }
 

@@ -106,8 +106,20 @@ int SmsDataSerialize::addSmsData(const SmsInfoData& row) {
 int SmsDataSerialize::addSmsDatas(const std::vector<SmsInfoData>& rows) {
     if (!connected())
         return 0;
-    insertInOneTransaction(
-        db(), rows, [this](const SmsInfoData& row) { db().execute(kInsert, insertParams(row)); });
+    copyInOneTransaction(
+        db(), rows, "\"SmsQueueData\"",
+        {"\"USERID\"", "\"Mobile\"", "\"Message\"", "\"DataType\"", "\"ComPort\"", "\"SendCount\"",
+         "\"Priority\""},
+        [](CopyIn& copy, const SmsInfoData& row) {
+            copy.text(row.USERID);
+            copy.text(row.Mobile);
+            copy.text(row.Message);
+            copy.number(row.DataType);
+            copy.number(row.ComPort);
+            copy.number(row.SendCount);
+            copy.number(row.Priority);
+        },
+        [this](const SmsInfoData& row) { db().execute(kInsert, insertParams(row)); });
     return 1;
 }
 

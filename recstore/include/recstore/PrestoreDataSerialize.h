@@ -34,6 +34,10 @@ public:
 
 protected:
     int parseData(CADORecordset& rs, PrestoreData& row);
+
+private:
+    // Fills temp.DispatchIds with the chosen IDs.
+    void fillDispatchIds(const std::vector<int>& ids);
 };
 
 } // namespace DataMag
