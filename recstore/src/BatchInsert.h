@@ -5,6 +5,8 @@
 #include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace DataMag {
@@ -33,6 +35,55 @@ void insertInOneTransaction(CADODatabase& db, const std::vector<Record>& rows, I
             db.commitTransaction();
         } catch (const CADOException& e) {
             // The engine may already have rolled back (disk full, I/O error).
+            Common::logMessage("batch insert: the rows before the failure were not kept: " +
+                                   e.getDescription(),
+                               Common::LogLevelError);
+            try {
+                db.rollbackTransaction();
+            } catch (const CADOException&) {
+                // No transaction left to end.
+            }
+        }
+        throw;
+    }
+    db.commitTransaction();
+}
+
+// SQLite: the rows in statements of up to perStatement rows each (text(k) is
+// the statement for k rows, bind(params, row) appends a row's values), in one
+// transaction. Fewer statements cost less, above all with the triggers that
+// keep the number index (each statement flushes it). A statement that fails
+// is run again row by row, so the rows before the failing one are kept and
+// its error goes on, as with insertInOneTransaction.
+template <typename Record, typename Text, typename Bind, typename Insert>
+void insertInChunks(CADODatabase& db, const std::vector<Record>& rows, std::size_t perStatement,
+                    Text text, Bind bind, Insert insert) {
+    if (rows.empty())
+        return;
+    db.beginTransaction();
+    try {
+        const std::string full = text(perStatement);
+        SqlParams params;
+        std::size_t done = 0;
+        while (done < rows.size()) {
+            const std::size_t k = std::min(perStatement, rows.size() - done);
+            params.clear();
+            for (std::size_t i = 0; i < k; ++i)
+                bind(params, rows[done + i]);
+            try {
+                db.execute(k == perStatement ? full : text(k), params);
+                done += k;
+            } catch (const CADOException&) {
+                if (!db.inTransaction())
+                    throw; // the engine ended the transaction: nothing is kept
+                for (std::size_t i = 0; i < k; ++i, ++done)
+                    insert(rows[done]);
+            }
+        }
+    } catch (...) {
+        try {
+            db.commitTransaction();
+        } catch (const CADOException& e) {
             Common::logMessage("batch insert: the rows before the failure were not kept: " +
                                    e.getDescription(),
                                Common::LogLevelError);

@@ -1,6 +1,7 @@
 // Batches and the dispatch on each engine: on a server they travel as one
 // COPY, which has escapes of its own; the rows must arrive as written.
 #include "TempDatabase.h"
+#include "recstore/CADOException.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/SmsDataSerialize.h"
 
@@ -87,6 +88,30 @@ TEST_P(Batches, QueueBatchKeepsEveryFieldAsWritten) {
         EXPECT_EQ(batch[r].SendCount, rows[r].SendCount);
         EXPECT_EQ(batch[r].Priority, rows[r].Priority);
     }
+}
+
+// A batch runs in statements of many rows (SQLite) or one COPY (server): a
+// row that fails in the middle of one still keeps every row before it.
+TEST_P(Batches, QueueBatchKeepsTheRowsBeforeAFailure) {
+    if (GetParam() == RecstoreTest::Engine::Postgres)
+        exec("ALTER TABLE SmsQueueData ADD CONSTRAINT reject CHECK (Mobile <> 'bad')");
+    else
+        exec("CREATE TRIGGER reject BEFORE INSERT ON SmsQueueData WHEN NEW.Mobile = 'bad' "
+             "BEGIN SELECT RAISE(ABORT, 'rejected'); END");
+    std::vector<SmsInfoData> batch(150);
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        batch[i].Mobile = std::to_string(13800000000LL + static_cast<long long>(i));
+    batch[100].Mobile = "bad";
+    EXPECT_THROW(queue->addSmsDatas(batch), CADOException);
+    EXPECT_EQ(100, queue->getSmsDataCount(""));
+    std::vector<SmsInfoData> newest;
+    ASSERT_EQ(1, queue->getSmsData("", 1, 0, newest));
+    ASSERT_EQ(1u, newest.size());
+    EXPECT_EQ("13800000099", newest[0].Mobile);
+    // The connection takes the next batch: no transaction was left open.
+    batch[100].Mobile = "13900000000";
+    EXPECT_EQ(1, queue->addSmsDatas(batch));
+    EXPECT_EQ(250, queue->getSmsDataCount(""));
 }
 
 TEST_P(Batches, NumberBatchKeepsAwkwardTextsAndOrder) {
