@@ -182,6 +182,17 @@ void ModemSimulator::setReplyAfterSubmit(bool on) {
     replyAfterSubmit_ = on;
 }
 
+void ModemSimulator::setEcho(bool on) {
+    std::lock_guard lock(mutex_);
+    echoAtReset_ = on;
+    echo_ = on;
+}
+
+bool ModemSimulator::echoing() const {
+    std::lock_guard lock(mutex_);
+    return echo_;
+}
+
 void ModemSimulator::setLinePace(int bitsPerSecond) {
     std::lock_guard lock(mutex_);
     linePace_ = bitsPerSecond > 0 ? bitsPerSecond : 0;
@@ -661,11 +672,21 @@ void ModemSimulator::handleInput(const char* data, std::size_t size) {
         if (std::exchange(promptRequested_, false))
             awaitingPdu_ = true;
     }
+    // The echo of what arrived goes out before the answer it leads to.
+    std::string echo;
+    const auto flushEcho = [&] {
+        if (!echo.empty())
+            writeOut(std::exchange(echo, {}));
+    };
     for (std::size_t i = 0; i < size; ++i) {
         if (interrupted()) {
             return;
         }
         const char c = data[i];
+        if (echoing() && c != kCtrlZ && c != kEscape)
+            echo += c;
+        if (c == '\r' || c == kCtrlZ || c == kEscape)
+            flushEcho();
         if (awaitingPdu_) {
             if (c == kCtrlZ) {
                 awaitingPdu_ = false;
@@ -691,6 +712,7 @@ void ModemSimulator::handleInput(const char* data, std::size_t size) {
             lineBuffer_ += c;
         }
     }
+    flushEcho();
 }
 
 void ModemSimulator::handleCommandLine(std::string line) {
@@ -740,7 +762,12 @@ bool ModemSimulator::mayAnswer() {
 }
 
 std::string ModemSimulator::answerFor(const std::string& line) {
-    if (line == "AT" || line == "ATE0" || line == "ATZ" || startsWith(line, "AT+CMEE=")) {
+    if (line == "ATE0" || line == "ATE1" || line == "ATZ") {
+        std::lock_guard lock(mutex_);
+        echo_ = line == "ATZ" ? echoAtReset_ : line == "ATE1";
+        return kOk;
+    }
+    if (line == "AT" || startsWith(line, "AT+CMEE=")) {
         return kOk;
     }
     if (startsWith(line, "AT+CNMI=")) {
