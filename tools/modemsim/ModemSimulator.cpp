@@ -325,6 +325,42 @@ bool ModemSimulator::pinEntered() const {
 }
 
 // The answers about the network and the SIM; nullopt for other commands.
+std::optional<std::string> ModemSimulator::identityAnswer(const std::string& line) {
+    if (line == "AT+CGMI" || line == "AT+GMI")
+        return framed("ModemSim") + kOk;
+    if (line == "AT+CGMM" || line == "AT+GMM")
+        return framed("ModemSim GSM") + kOk;
+    if (line == "AT+CGMR" || line == "AT+GMR")
+        return framed("1.0") + kOk;
+    if (line == "AT+CSCS?")
+        return framed("+CSCS: \"GSM\"") + kOk;
+    if (line == "AT+CSCS=?")
+        return framed("+CSCS: (\"GSM\",\"IRA\",\"UCS2\")") + kOk;
+    if (startsWith(line, "AT+CSCS="))
+        return kOk;
+    if (line == "AT+CMGF=?")
+        return framed("+CMGF: (0)") + kOk;
+    if (line == "AT+CPMS=?")
+        return framed("+CPMS: (\"SM\"),(\"SM\"),(\"SM\")") + kOk;
+    if (line == "AT+CPMS?" || startsWith(line, "AT+CPMS=")) {
+        std::lock_guard lock(mutex_);
+        const std::string used = std::to_string(sim_.size()) + ",30";
+        const std::string one = "\"SM\"," + used;
+        return framed("+CPMS: " + (line == "AT+CPMS?" ? one + "," + one + "," + one
+                                                     : used + "," + used + "," + used)) +
+               kOk;
+    }
+    if (line == "AT+CSMS?")
+        return framed("+CSMS: 0,1,1,1") + kOk;
+    if (startsWith(line, "AT+CFUN=") && line != "AT+CFUN=?")
+        return kOk; // the radio is always on
+    if (line == "AT+CFUN?")
+        return framed("+CFUN: 1") + kOk;
+    if (line == "AT+CNMI=?")
+        return framed("+CNMI: (0-2),(0-3),(0-3),(0-2),(0,1)") + kOk;
+    return std::nullopt;
+}
+
 std::optional<std::string> ModemSimulator::networkAnswer(const std::string& line) {
     std::lock_guard lock(mutex_);
     const bool registered = registration_ == 1 || registration_ == 5;
@@ -788,6 +824,9 @@ std::string ModemSimulator::answerFor(const std::string& line) {
     }
     if (auto network = networkAnswer(line)) {
         return *network;
+    }
+    if (auto identity = identityAnswer(line)) {
+        return *identity;
     }
     if (line == "AT+CMGL") {
         return listing(0);

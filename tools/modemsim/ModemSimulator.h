@@ -189,6 +189,9 @@ private:
     std::string listing(int stat);
     std::string submitAnswer(const std::string& pdu);
     std::optional<std::string> networkAnswer(const std::string& line);
+    // What a phone library asks before it sends: maker, model, revision,
+    // character sets and message storage.
+    std::optional<std::string> identityAnswer(const std::string& line);
     std::optional<std::string> networkRefusal() const;
     void planReports(const std::string& destination, int destinationType, int partNumber,
                      int reference);
