@@ -5,7 +5,9 @@
 #include "PageQuery.h"
 #include "RowReader.h"
 #include "WriteTransaction.h"
+#include "corekit/Log.h"
 #include "recstore/CADODatabase.h"
+#include "recstore/CADOException.h"
 #include "recstore/CADORecordset.h"
 
 #include <algorithm>
@@ -120,6 +122,21 @@ int PrestoreDataSerialize::addPrestoreDatas(const std::vector<PrestoreData>& row
 int PrestoreDataSerialize::addNewPrestoreDatas(const std::vector<PrestoreData>& rows) {
     if (!connected())
         return -1;
+    if (db().isServer() && !rows.empty()) {
+        try {
+            return addNewOnServer(rows);
+        } catch (const CADOException& e) {
+            try {
+                db().rollbackTransaction();
+            } catch (const CADOException&) {
+                // The connection is gone: nothing was kept either way.
+            }
+            if (!db().isHealthy())
+                throw;
+            Common::logMessage("batch copy failed, inserting row by row: " + e.getDescription(),
+                               Common::LogLevelWarning);
+        }
+    }
     static const std::string insertNew =
         "INSERT INTO PreStoreData (Mobile) SELECT ?1 "
         "WHERE NOT EXISTS (SELECT 1 FROM PreStoreData WHERE Mobile = ?1)";
@@ -130,6 +147,33 @@ int PrestoreDataSerialize::addNewPrestoreDatas(const std::vector<PrestoreData>& 
         db().execute(insertNew, params);
         stored += db().getRecordsAffected();
     });
+    return stored;
+}
+
+int PrestoreDataSerialize::addNewOnServer(const std::vector<PrestoreData>& rows) {
+    // The numbers go to the server in one COPY with their place in the
+    // batch; one statement keeps the first of each number not yet stored,
+    // in batch order, as the row-by-row check does.
+    db().beginTransaction();
+    db().execute("CREATE TEMP TABLE IF NOT EXISTS ImportNumbers (Seq INTEGER PRIMARY KEY, "
+                 "Mobile TEXT)");
+    db().execute("DELETE FROM temp.ImportNumbers");
+    {
+        CopyIn copy(db(), "pg_temp.\"ImportNumbers\"", {"\"Seq\"", "\"Mobile\""});
+        std::int64_t seq = 0;
+        for (const PrestoreData& row : rows) {
+            copy.number(++seq);
+            copy.text(row.Mobile);
+            copy.endRow();
+        }
+        copy.finish();
+    }
+    db().execute("INSERT INTO PreStoreData (Mobile) SELECT i.Mobile FROM temp.ImportNumbers i "
+                 "WHERE NOT EXISTS (SELECT 1 FROM PreStoreData p WHERE p.Mobile = i.Mobile) "
+                 "GROUP BY i.Mobile ORDER BY MIN(i.Seq)");
+    const int stored = db().getRecordsAffected();
+    db().execute("DELETE FROM temp.ImportNumbers");
+    db().commitTransaction();
     return stored;
 }
 

@@ -120,6 +120,20 @@ TEST_P(Batches, NumberBatchKeepsAwkwardTextsAndOrder) {
     EXPECT_EQ(mobiles, storedMobiles());
 }
 
+TEST_P(Batches, ImportOfNewNumbersKeepsTheFirstOfEachNumberNotYetStored) {
+    addNumbers({"2"});
+    std::vector<PrestoreData> batch;
+    for (const char* mobile : {"1", "2", "1", "3", "tab\there", "3", "tab\there"}) {
+        PrestoreData row;
+        row.Mobile = mobile;
+        batch.push_back(row);
+    }
+    EXPECT_EQ(3, numbers->addNewPrestoreDatas(batch));
+    EXPECT_EQ((std::vector<std::string>{"2", "1", "3", "tab\there"}), storedMobiles());
+    EXPECT_EQ(0, numbers->addNewPrestoreDatas(batch));
+    EXPECT_EQ(0, numbers->addNewPrestoreDatas({}));
+}
+
 TEST_P(Batches, DispatchOfChosenIdsQueuesEachOnceAndLeavesTheRest) {
     struct Case {
         const char* name;

@@ -38,6 +38,8 @@ protected:
 private:
     // Fills temp.DispatchIds with the chosen IDs.
     void fillDispatchIds(const std::vector<int>& ids);
+    // addNewPrestoreDatas on a server: one COPY and one INSERT ... SELECT.
+    int addNewOnServer(const std::vector<PrestoreData>& rows);
 };
 
 } // namespace DataMag
