@@ -10,6 +10,7 @@
 // Usage: bench_campaign [row count]
 
 #include "recstore/CADODatabase.h"
+#include "recstore/ConnectionPool.h"
 #include "recstore/CsvExport.h"
 #include "recstore/DataManager.h"
 #include "recstore/DataSerialize.h"
@@ -140,13 +141,21 @@ int main(int argc, char** argv) {
             const SqlCondition condition = buildFilterCondition(c.filter, kQueueFilterColumns);
             int count = 0;
             const double countMs = medianMs(5, [&] { count = queue.getSmsDataCount(condition); });
+            // The count on a fresh connection: nothing remembered.
+            const double coldCountMs = medianMs(5, [&] {
+                ConnectionPool::closeThreadConnections();
+                SmsDataSerialize fresh;
+                fresh.initialize(db, "");
+                count = fresh.getSmsDataCount(condition);
+            });
             std::vector<SmsInfoData> page;
             const double pageMs = medianMs(5, [&] {
                 page.clear();
                 queue.getSmsData(condition, 180, 3, page);
             });
-            std::printf("filter %-15s count %7d: count %7.1f ms, page 4 %7.1f ms (limit 50)\n",
-                        c.name, count, countMs, pageMs);
+            std::printf("filter %-15s count %7d: count %7.1f ms (%7.1f ms on a fresh "
+                        "connection), page 4 %7.1f ms (limit 50)\n",
+                        c.name, count, countMs, coldCountMs, pageMs);
         }
     }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "CopyIn.h"
 #include "corekit/Log.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADOException.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace DataMag {
@@ -44,6 +47,91 @@ void insertInOneTransaction(CADODatabase& db, const std::vector<Record>& rows, I
         throw;
     }
     db.commitTransaction();
+}
+
+// SQLite: the rows in statements of up to perStatement rows each (text(k) is
+// the statement for k rows, bind(params, row) appends a row's values), in one
+// transaction. Fewer statements cost less, above all with the triggers that
+// keep the number index (each statement flushes it). A statement that fails
+// is run again row by row, so the rows before the failing one are kept and
+// its error goes on, as with insertInOneTransaction.
+template <typename Record, typename Text, typename Bind, typename Insert>
+void insertInChunks(CADODatabase& db, const std::vector<Record>& rows, std::size_t perStatement,
+                    Text text, Bind bind, Insert insert) {
+    if (rows.empty())
+        return;
+    db.beginTransaction();
+    try {
+        const std::string full = text(perStatement);
+        SqlParams params;
+        std::size_t done = 0;
+        while (done < rows.size()) {
+            const std::size_t k = std::min(perStatement, rows.size() - done);
+            params.clear();
+            for (std::size_t i = 0; i < k; ++i)
+                bind(params, rows[done + i]);
+            try {
+                db.execute(k == perStatement ? full : text(k), params);
+                done += k;
+            } catch (const CADOException&) {
+                if (!db.inTransaction())
+                    throw; // the engine ended the transaction: nothing is kept
+                for (std::size_t i = 0; i < k; ++i, ++done)
+                    insert(rows[done]);
+            }
+        }
+    } catch (...) {
+        try {
+            db.commitTransaction();
+        } catch (const CADOException& e) {
+            Common::logMessage("batch insert: the rows before the failure were not kept: " +
+                                   e.getDescription(),
+                               Common::LogLevelError);
+            try {
+                db.rollbackTransaction();
+            } catch (const CADOException&) {
+                // No transaction left to end.
+            }
+        }
+        throw;
+    }
+    db.commitTransaction();
+}
+
+// On a server the rows go in one COPY (write(copy, row) adds a row's fields
+// in the order of columns), in one transaction; elsewhere, or when the COPY
+// fails on a row, row by row as insertInOneTransaction does, which keeps the
+// rows before the failing one and reports its error.
+template <typename Record, typename Write, typename Insert>
+void copyInOneTransaction(CADODatabase& db, const std::vector<Record>& rows,
+                          const std::string& table, std::initializer_list<const char*> columns,
+                          Write write, Insert insert) {
+    if (rows.empty())
+        return;
+    if (db.isServer()) {
+        try {
+            db.beginTransaction();
+            CopyIn copy(db, table, columns);
+            for (const Record& row : rows) {
+                write(copy, row);
+                copy.endRow();
+            }
+            copy.finish();
+            db.commitTransaction();
+            return;
+        } catch (const CADOException& e) {
+            try {
+                db.rollbackTransaction();
+            } catch (const CADOException&) {
+                // The connection is gone: the rows are not kept either way.
+            }
+            if (!db.isHealthy())
+                throw;
+            Common::logMessage("batch copy failed, inserting row by row: " + e.getDescription(),
+                               Common::LogLevelWarning);
+        }
+    }
+    insertInOneTransaction(db, rows, insert);
 }
 
 } // namespace DataMag

@@ -26,6 +26,11 @@ struct PageCache {
     struct Count {
         Version version{-1, -1};
         int rows = 0;
+        // The newest and oldest ID of the rows, read when first needed for
+        // this version (endsRead).
+        bool endsRead = false;
+        long long newest = 0;
+        long long oldest = 0;
     };
 
     std::unordered_map<std::string, Pages> pages;

@@ -13,6 +13,8 @@ namespace {
 
 // Pages remembered per table and condition; older ones are dropped.
 constexpr std::size_t kRememberedPages = 64;
+// A walk of at most this many IDs from a known page is cheaper than counting.
+constexpr long long kShortWalk = 20000;
 
 PageCache::Version currentVersion(CADODatabase& db) {
     // Other hosts change a server's rows without a counter this connection
@@ -115,15 +117,47 @@ std::string PageQuery::countText(const std::string& table, const std::string& co
     return query;
 }
 
-int PageQuery::count(CADODatabase& db, const std::string& table, const std::string& condition,
-                     const SqlParams& conditionParams) {
+namespace {
+
+PageCache::Count& currentCount(CADODatabase& db, const std::string& table,
+                               const std::string& condition, const SqlParams& conditionParams) {
     PageCache::Count& cached = db.pageCache().counts[cacheKey(table, condition, conditionParams)];
     const PageCache::Version now = currentVersion(db);
     if (cached.version != now) {
-        cached.rows = readCount(db, countText(table, condition), conditionParams);
+        cached.rows = readCount(db, PageQuery::countText(table, condition), conditionParams);
         cached.version = now;
+        cached.endsRead = false;
     }
-    return cached.rows;
+    return cached;
+}
+
+// The count with the IDs at both ends of the rows. When the rows are every
+// ID from the oldest to the newest (no gaps: the usual state of a table that
+// is only appended to, and of its waiting rows), the ID of any offset is
+// known without walking to it.
+const PageCache::Count& countWithEnds(CADODatabase& db, const std::string& table,
+                                      const std::string& condition,
+                                      const SqlParams& conditionParams) {
+    PageCache::Count& cached = currentCount(db, table, condition, conditionParams);
+    if (!cached.endsRead && cached.rows > 0) {
+        const std::string where = condition.empty() ? std::string() : " WHERE " + condition;
+        const std::string idOf = "SELECT ID AS countValue FROM " + table + where + " ORDER BY ID ";
+        cached.newest = readCount(db, idOf + "DESC LIMIT 1", conditionParams);
+        cached.oldest = readCount(db, idOf + "ASC LIMIT 1", conditionParams);
+    }
+    cached.endsRead = true;
+    return cached;
+}
+
+bool withoutGaps(const PageCache::Count& counted) {
+    return counted.rows > 0 && counted.newest - counted.oldest + 1 == counted.rows;
+}
+
+} // namespace
+
+int PageQuery::count(CADODatabase& db, const std::string& table, const std::string& condition,
+                     const SqlParams& conditionParams) {
+    return currentCount(db, table, condition, conditionParams).rows;
 }
 
 PageQuery::Statement PageQuery::page(CADODatabase& db, const std::string& table,
@@ -169,6 +203,17 @@ PageQuery::Statement PageQuery::page(CADODatabase& db, const std::string& table,
         const auto known = nearestKnown(pages, pageIndex);
         const long long knownWalk =
             known == pages.bounds.end() ? -1 : n * (std::abs(known->first - pageIndex) - 1);
+        // Rows without gaps in their IDs need no walk: the page's first row
+        // is the newest ID less the rows before it.
+        if (knownWalk < 0 || knownWalk > kShortWalk) {
+            const PageCache::Count& counted = countWithEnds(db, table, condition, conditionParams);
+            if (withoutGaps(counted)) {
+                statement.text = select + " WHERE ID <= ?" + also + newestFirst;
+                statement.params = {static_cast<std::int64_t>(counted.newest - skipNewer)};
+                append(statement.params, conditionParams);
+                return statement;
+            }
+        }
         // A long walk from a known page loses to a short one from the older
         // end (the last page after the first): the count, usually kept, tells.
         const bool nearerThanOlderEnd =

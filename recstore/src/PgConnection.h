@@ -37,6 +37,8 @@ public:
     // Reads what the server sent and drops the notifications it holds; the
     // number of notifications. Throws SqliteError when the server went away.
     int takeNotifications();
+    // libpq's connection, for what run() does not cover (COPY, see CopyIn).
+    pg_conn* handle() const { return conn_.get(); }
 
 private:
     struct Finisher {

@@ -1,12 +1,17 @@
 #include "recstore/PrestoreDataSerialize.h"
 
 #include "BatchInsert.h"
+#include "CopyIn.h"
 #include "PageQuery.h"
 #include "RowReader.h"
 #include "WriteTransaction.h"
+#include "corekit/Log.h"
 #include "recstore/CADODatabase.h"
+#include "recstore/CADOException.h"
 #include "recstore/CADORecordset.h"
 #include "recstore/QueueListener.h"
+
+#include <algorithm>
 
 namespace DataMag {
 
@@ -41,6 +46,27 @@ int PrestoreDataSerialize::getPrestoreData(const std::string& condition,
     return 1;
 }
 
+void PrestoreDataSerialize::fillDispatchIds(const std::vector<int>& ids) {
+    if (!db().isServer()) {
+        for (int id : ids)
+            db().execute("INSERT OR IGNORE INTO temp.DispatchIds (ID) VALUES (?)",
+                         {std::int64_t{id}});
+        return;
+    }
+    // A server takes the chosen IDs in one COPY, each once (COPY has no
+    // "or ignore"); ANALYZE lets the planner see how many there are.
+    std::vector<int> unique = ids;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    CopyIn copy(db(), "pg_temp.\"DispatchIds\"", {"\"ID\""});
+    for (int id : unique) {
+        copy.number(id);
+        copy.endRow();
+    }
+    copy.finish();
+    db().execute("ANALYZE temp.DispatchIds");
+}
+
 int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const std::string& message,
                                            const std::string& userId, bool onePerNumber) {
     if (!connected())
@@ -52,9 +78,7 @@ int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const st
     if (!ids.empty()) {
         db().execute("CREATE TEMP TABLE IF NOT EXISTS DispatchIds (ID INTEGER PRIMARY KEY)");
         db().execute("DELETE FROM temp.DispatchIds");
-        for (int id : ids)
-            db().execute("INSERT OR IGNORE INTO temp.DispatchIds (ID) VALUES (?)",
-                         {std::int64_t{id}});
+        fillDispatchIds(ids);
         source += " WHERE ID IN (SELECT ID FROM temp.DispatchIds)";
     }
     // With onePerNumber a number pre-stored twice is queued once, from its
@@ -88,16 +112,34 @@ int PrestoreDataSerialize::addPrestoreDatas(const std::vector<PrestoreData>& row
         return 0;
     // One parameter set reused for every row: no allocation per number.
     SqlParams params{std::string()};
-    insertInOneTransaction(db(), rows, [&](const PrestoreData& row) {
-        std::get<std::string>(params[0]) = row.Mobile;
-        db().execute(kInsert, params);
-    });
+    copyInOneTransaction(
+        db(), rows, "\"PreStoreData\"", {"\"Mobile\""},
+        [](CopyIn& copy, const PrestoreData& row) { copy.text(row.Mobile); },
+        [&](const PrestoreData& row) {
+            std::get<std::string>(params[0]) = row.Mobile;
+            db().execute(kInsert, params);
+        });
     return 1;
 }
 
 int PrestoreDataSerialize::addNewPrestoreDatas(const std::vector<PrestoreData>& rows) {
     if (!connected())
         return -1;
+    if (db().isServer() && !rows.empty()) {
+        try {
+            return addNewOnServer(rows);
+        } catch (const CADOException& e) {
+            try {
+                db().rollbackTransaction();
+            } catch (const CADOException&) {
+                // The connection is gone: nothing was kept either way.
+            }
+            if (!db().isHealthy())
+                throw;
+            Common::logMessage("batch copy failed, inserting row by row: " + e.getDescription(),
+                               Common::LogLevelWarning);
+        }
+    }
     static const std::string insertNew =
         "INSERT INTO PreStoreData (Mobile) SELECT ?1 "
         "WHERE NOT EXISTS (SELECT 1 FROM PreStoreData WHERE Mobile = ?1)";
@@ -108,6 +150,33 @@ int PrestoreDataSerialize::addNewPrestoreDatas(const std::vector<PrestoreData>& 
         db().execute(insertNew, params);
         stored += db().getRecordsAffected();
     });
+    return stored;
+}
+
+int PrestoreDataSerialize::addNewOnServer(const std::vector<PrestoreData>& rows) {
+    // The numbers go to the server in one COPY with their place in the
+    // batch; one statement keeps the first of each number not yet stored,
+    // in batch order, as the row-by-row check does.
+    db().beginTransaction();
+    db().execute("CREATE TEMP TABLE IF NOT EXISTS ImportNumbers (Seq INTEGER PRIMARY KEY, "
+                 "Mobile TEXT)");
+    db().execute("DELETE FROM temp.ImportNumbers");
+    {
+        CopyIn copy(db(), "pg_temp.\"ImportNumbers\"", {"\"Seq\"", "\"Mobile\""});
+        std::int64_t seq = 0;
+        for (const PrestoreData& row : rows) {
+            copy.number(++seq);
+            copy.text(row.Mobile);
+            copy.endRow();
+        }
+        copy.finish();
+    }
+    db().execute("INSERT INTO PreStoreData (Mobile) SELECT i.Mobile FROM temp.ImportNumbers i "
+                 "WHERE NOT EXISTS (SELECT 1 FROM PreStoreData p WHERE p.Mobile = i.Mobile) "
+                 "GROUP BY i.Mobile ORDER BY MIN(i.Seq)");
+    const int stored = db().getRecordsAffected();
+    db().execute("DELETE FROM temp.ImportNumbers");
+    db().commitTransaction();
     return stored;
 }
 

@@ -1,5 +1,7 @@
 #include "recstore/RecordFilter.h"
 
+#include "NumberSearch.h"
+
 #include <vector>
 
 namespace DataMag {
@@ -33,11 +35,12 @@ SqlCondition buildFilterCondition(const RecordFilter& filter, const FilterColumn
         terms.push_back(std::string(column) + op + "?");
         condition.params.push_back(std::move(value));
     };
-    // A number part has no case to fold: instr matches it literally and
-    // scans faster than LIKE.
     if (columns.number != nullptr && !filter.number.empty()) {
-        terms.push_back(std::string("instr(") + columns.number + ", ?) > 0");
-        condition.params.emplace_back(filter.number);
+        SqlCondition number = numberContainsCondition(columns.table != nullptr ? columns.table : "",
+                                                      columns.number, filter.number);
+        terms.push_back(std::move(number.where));
+        for (SqlValue& value : number.params)
+            condition.params.push_back(std::move(value));
     }
     like(columns.text, filter.text);
     if (filter.from)

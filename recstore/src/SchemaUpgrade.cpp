@@ -1,5 +1,6 @@
 #include "SchemaUpgrade.h"
 
+#include "NumberSearch.h"
 #include "SqlStatement.h"
 #include "SqliteFile.h"
 #include "corekit/Log.h"
@@ -23,6 +24,8 @@ struct Change {
     const char* statement;
     const char* table = nullptr;
     const char* column = nullptr;
+    // A change that differs by engine runs as code instead of a statement.
+    void (*apply)(CADODatabase&) = nullptr;
 };
 
 // Each step takes the file from the version before it to its own; the steps
@@ -127,6 +130,9 @@ const std::vector<Step>& steps() {
               "WantRun INTEGER, RequestID INTEGER DEFAULT 0, RequestedBy TEXT, "
               "RequestedAt TEXT, AppliedID INTEGER DEFAULT 0, State INTEGER DEFAULT 0, "
               "StateReason TEXT, StateTime TEXT)"},
+             // The index behind "number contains" (FTS5 trigrams on SQLite,
+             // pg_trgm on a server), built over the rows already there.
+             {nullptr, nullptr, nullptr, ensureNumberSearchSchema},
          }},
     };
     return kSteps;
@@ -185,9 +191,10 @@ void SchemaUpgrade::applySteps(CADODatabase& db, int from) {
         if (step.version <= from)
             continue;
         for (const Change& change : step.changes) {
-            if (change.column != nullptr && db.hasColumn(change.table, change.column))
-                continue;
-            db.execute(change.statement);
+            if (change.apply != nullptr)
+                change.apply(db);
+            else if (change.column == nullptr || !db.hasColumn(change.table, change.column))
+                db.execute(change.statement);
         }
     }
 }

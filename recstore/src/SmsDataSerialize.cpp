@@ -49,6 +49,18 @@ const std::string kClaimNext =
     "ORDER BY Priority DESC, ID LIMIT 1" +
     std::string(SqlDialect::kSkipLockedHint) + ") AND DataType = 0 RETURNING *";
 
+// Rows of one batch statement on SQLite (7 values each, far below the
+// parameter limit).
+constexpr std::size_t kRowsPerInsert = 64;
+
+// kInsert for rows rows.
+std::string insertText(std::size_t rows) {
+    std::string text = kInsert;
+    for (std::size_t i = 1; i < rows; ++i)
+        text += ", (?, ?, ?, ?, ?, ?, ?)";
+    return text;
+}
+
 SqlValue textOrNull(const std::string& text) {
     if (text.empty())
         return std::monostate{};
@@ -109,12 +121,38 @@ int SmsDataSerialize::addSmsData(const SmsInfoData& row) {
 int SmsDataSerialize::addSmsDatas(const std::vector<SmsInfoData>& rows) {
     if (!connected())
         return 0;
-    insertInOneTransaction(db(), rows, [this, &rows](const SmsInfoData& row) {
+    const auto insertRow = [this](const SmsInfoData& row) {
         db().execute(kInsert, insertParams(row));
-        // Inside the inserting transaction: listeners hear of the rows when they commit.
-        if (&row == &rows.back())
-            notifyWaitingRows(db());
-    });
+    };
+    if (!db().isServer()) {
+        insertInChunks(
+            db(), rows, kRowsPerInsert, insertText,
+            [](SqlParams& params, const SmsInfoData& row) {
+                SqlParams values = insertParams(row);
+                params.insert(params.end(), std::make_move_iterator(values.begin()),
+                              std::make_move_iterator(values.end()));
+            },
+            insertRow);
+        return 1;
+    }
+    copyInOneTransaction(
+        db(), rows, "\"SmsQueueData\"",
+        {"\"USERID\"", "\"Mobile\"", "\"Message\"", "\"DataType\"", "\"ComPort\"", "\"SendCount\"",
+         "\"Priority\""},
+        [](CopyIn& copy, const SmsInfoData& row) {
+            copy.text(row.USERID);
+            copy.text(row.Mobile);
+            copy.text(row.Message);
+            copy.number(row.DataType);
+            copy.number(row.ComPort);
+            copy.number(row.SendCount);
+            copy.number(row.Priority);
+        },
+        insertRow);
+    // The copy commits in a transaction of its own; listeners hear of the
+    // rows right after it.
+    if (!rows.empty())
+        notifyWaitingRows(db());
     return 1;
 }
 

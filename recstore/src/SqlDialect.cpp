@@ -93,6 +93,7 @@ const std::unordered_set<std::string>& sqlWords() {
         "ADD",
         "ALL",
         "ALTER",
+        "ANALYZE",
         "AND",
         "ANY",
         "AS",
@@ -222,9 +223,41 @@ bool namesTableBeforeParen(const std::string& word) {
     return kWords.count(word) != 0;
 }
 
+constexpr std::string_view kSqliteStart = "/*sqlite{*/";
+constexpr std::string_view kServerStart = "/*}server{";
+constexpr std::string_view kServerEnd = "}*/";
+
+// The tokens with every part written by SqlDialect::eitherEngine replaced by
+// the tokens of its server form.
+std::vector<Token> withServerParts(std::vector<Token> tokens) {
+    std::vector<Token> out;
+    out.reserve(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != Kind::Comment || tokens[i].text != kSqliteStart) {
+            out.push_back(std::move(tokens[i]));
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < tokens.size() &&
+               !(tokens[end].kind == Kind::Comment && tokens[end].text.rfind(kServerStart, 0) == 0))
+            ++end;
+        if (end == tokens.size()) {
+            out.push_back(std::move(tokens[i])); // no server form: left as written
+            continue;
+        }
+        const std::string& marker = tokens[end].text;
+        const std::string server = marker.substr(
+            kServerStart.size(), marker.size() - kServerStart.size() - kServerEnd.size());
+        for (Token& token : tokenize(server))
+            out.push_back(std::move(token));
+        i = end;
+    }
+    return out;
+}
+
 class Translator {
 public:
-    explicit Translator(const std::string& text) : tokens_(tokenize(text)) {}
+    explicit Translator(const std::string& text) : tokens_(withServerParts(tokenize(text))) {}
 
     std::string run() {
         for (i_ = 0; i_ < tokens_.size(); ++i_)
@@ -348,6 +381,8 @@ private:
             // Only valid after INTEGER PRIMARY KEY, handled above.
         } else if (word == "IFNULL") {
             put("COALESCE");
+        } else if (word == "INSTR" && nextIs(i_, "(")) {
+            put("strpos"); // same arguments, same 1-based position, 0 when absent
         } else if (word == "LIKE") {
             put("ILIKE");
         } else if (word == "TEMP" && nextIs(i_, ".")) {
@@ -450,6 +485,15 @@ std::string SqlDialect::maskPassword(const std::string& name) {
         masked.replace(value, (end == std::string::npos ? masked.size() : end) - value, "***");
     }
     return masked;
+}
+
+std::string SqlDialect::eitherEngine(const std::string& sqlite, const std::string& server) {
+    std::string text(kSqliteStart);
+    text += sqlite;
+    text += kServerStart;
+    text += server;
+    text += kServerEnd;
+    return text;
 }
 
 std::string SqlDialect::toPostgres(const std::string& text) {

@@ -5,6 +5,7 @@
 #include "engine/SerialPort.h"
 #include "engine/codec/AtCommands.h"
 #include "engine/codec/PduCodec.h"
+#include "modemsim/PduBuilder.h"
 #include "modemsim/SubmitPdu.h"
 
 #include <algorithm>
@@ -174,6 +175,33 @@ TEST_F(LinkTest, GarbageBetweenAnswersIsIgnored) {
     waitForResults(5);
     EXPECT_EQ(sink_.count(WM_SMS_SENT), 5u);
     EXPECT_EQ(simulator(5).acceptedPdus().size(), 5u);
+}
+
+// A modem fresh from power-up echoes every command and PDU back: the link
+// reads past the echoes to the answers, sends, and stores what the SIM holds.
+TEST_F(LinkTest, ModemThatEchoesCommandsSendsAndReceivesAsOneThatDoesNot) {
+    auto& modem = addSimulatedPort(5);
+    modem.setEcho(true);
+    ModemSim::DeliverParams params;
+    params.sender = "8613912345678";
+    params.time = {2024, 3, 4, 5, 6, 7, 32};
+    modem.storeSimMessage(ModemSim::buildDeliverPdu(params, "回声"), 0);
+    queueMessages({"13800000001"}, repeated("中", 71)); // two parts
+    queueMessages({"13800000002", "13800000003"}, "hello");
+    startWorkers();
+    run(5);
+    waitForResults(3);
+    EXPECT_EQ(sink_.count(WM_SMS_SENT), 3u);
+    EXPECT_EQ(sink_.count(WM_SMS_FAILED), 0u);
+    const auto pdus = modem.acceptedPdus();
+    ASSERT_EQ(pdus.size(), 4u);
+    for (const auto& pdu : pdus)
+        EXPECT_TRUE(ModemSim::SubmitPdu::parse(pdu).valid) << pdu;
+    for (const Row& row : queueRows())
+        EXPECT_EQ(row.dataType, 3) << row.mobile;
+    ASSERT_TRUE(modem.waitForCommand("AT+CMGD=1", 30s)); // deleted once stored
+    EXPECT_EQ(table("SELECT Message FROM ReceiveMsgData"),
+              (std::vector<std::vector<std::string>>{{"回声"}}));
 }
 
 TEST_F(LinkTest, UnpluggedModemIsRetriedUntilStoppedWithoutFailingTheQueue) {

@@ -46,6 +46,25 @@ std::string cmgs(const std::string& pdu) {
     return "AT+CMGS=" + std::to_string(tpduLength(pdu)) + "\r";
 }
 
+// With echo on, every character typed comes back before the answer, the
+// PDU after "> " included; ATE0 and ATE1 switch it, ATZ restores the start.
+TEST(ModemSimulator, EchoesWhatIsTypedUntilAte0) {
+    ModemSimulator modem;
+    modem.setEcho(true);
+    SlavePort port(modem.devicePath());
+    EXPECT_EQ(port.exchange("AT\r"), "AT\r\r\nOK\r\n");
+    EXPECT_EQ(port.exchange(cmgs(kSubmit), "> "), cmgs(kSubmit) + "\r\n> ");
+    EXPECT_EQ(port.exchange(kSubmit + "\x1a"), kSubmit + "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+    EXPECT_EQ(port.exchange("ATE0\r"), "ATE0\r\r\nOK\r\n");
+    EXPECT_FALSE(modem.echoing());
+    EXPECT_EQ(port.exchange("AT\r"), "\r\nOK\r\n");
+    EXPECT_EQ(port.exchange("ATZ\r"), "\r\nOK\r\n");
+    EXPECT_EQ(port.exchange("AT\r"), "AT\r\r\nOK\r\n");
+    EXPECT_EQ(port.exchange("ATE0\r"), "ATE0\r\r\nOK\r\n");
+    EXPECT_EQ(port.exchange("ATE1\r"), "\r\nOK\r\n");
+    EXPECT_TRUE(modem.echoing());
+}
+
 TEST(ModemSimulator, AnswersTheLinkConversationOfInitSubmitListingAndDelete) {
     ModemSimulator modem;
     const std::string unread = deliverPdu("你好");

@@ -62,11 +62,9 @@ protected:
         return (store_->getReplyMessageDataCount(condition) + kPageSize - 1) / kPageSize;
     }
 
-    StorePtr<ReplyMsgDataSerialize> store_;
-};
-
-TEST_P(PagingTest, EveryRouteToAPageGivesItsRows) {
-    for (const std::string condition : {"", "BandMobile = '5678'"}) {
+    // Next and previous through every page, then typed jumps with only one
+    // page known: counted from it, from an end or found by ID.
+    void checkEveryRoute(const std::string& condition) {
         SCOPED_TRACE(condition);
         const int count = pages(condition);
         ASSERT_GT(count, 3);
@@ -74,7 +72,6 @@ TEST_P(PagingTest, EveryRouteToAPageGivesItsRows) {
             ASSERT_EQ(page(condition, i), expected(condition, i)) << "next to " << i;
         for (int i = count; i >= 0; --i)
             ASSERT_EQ(page(condition, i), expected(condition, i)) << "previous to " << i;
-        // Jumps with only one page known: counted from it or from an end.
         std::mt19937 random(7);
         for (int jump = 0; jump < 40; ++jump) {
             const int from = static_cast<int>(random() % static_cast<unsigned>(count));
@@ -87,6 +84,25 @@ TEST_P(PagingTest, EveryRouteToAPageGivesItsRows) {
                 << "jump from " << from << " to " << to;
         }
     }
+
+    StorePtr<ReplyMsgDataSerialize> store_;
+};
+
+TEST_P(PagingTest, EveryRouteToAPageGivesItsRows) {
+    for (const std::string condition : {"", "BandMobile = '5678'"})
+        checkEveryRoute(condition);
+}
+
+// Rows whose IDs have no gaps are found by ID, not by walking to them; a
+// gap made meanwhile sends the pager back to walking, with the same pages.
+TEST_P(PagingTest, RowsWithoutGapsInTheirIdsGiveTheSamePages) {
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+         "INSERT INTO ReceiveMsgData (Mobile, Message, BandMobile) SELECT '139' || i, 'm', '9' "
+         "FROM n");
+    for (const std::string condition : {"BandMobile = '9'", "ID > 250", "ID > 250 OR ID = 3"})
+        checkEveryRoute(condition);
+    exec("DELETE FROM ReceiveMsgData WHERE ID = 300");
+    checkEveryRoute("BandMobile = '9'");
 }
 
 TEST_P(PagingTest, PagesFollowRowsAddedOrRemovedMeanwhile) {

@@ -22,17 +22,22 @@ const char* const kSpecialTexts[] = {
     "中文测试",
 };
 
-class RecordFilterTest : public RecstoreTest::TempDatabase {
+class RecordFilterTest : public RecstoreTest::EngineDatabase {
 protected:
     void SetUp() override {
         // Row i: number 138 and i in eight digits, state i % 4, port i % 8 + 1,
         // queued on day i % 30 of 2026-01. The special rows are apart: state
         // 9, port 99, queued in 2025.
+        const bool server = GetParam() == RecstoreTest::Engine::Postgres;
+        const std::string number =
+            server ? "'138' || lpad(CAST(i AS TEXT), 8, '0')" : "printf('138%08d', i)";
+        const std::string day = server ? "'2026-01-' || lpad(CAST(i % 30 + 1 AS TEXT), 2, '0')"
+                                       : "printf('2026-01-%02d', i % 30 + 1)";
         exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
              std::to_string(kRows - 1) +
              ") INSERT INTO SmsQueueData (Mobile, Message, DataType, ComPort, ReceiveTime) "
-             "SELECT printf('138%08d', i), 'msg ' || i, i % 4, i % 8 + 1, "
-             "datetime('2026-01-01 08:00:00', '+' || (i % 30) || ' days') FROM n");
+             "SELECT " +
+             number + ", 'msg ' || i, i % 4, i % 8 + 1, " + day + " || ' 08:00:00' FROM n");
         queue_ = open<SmsDataSerialize>(StoreSmsQueue);
         std::vector<SmsInfoData> special;
         for (const char* text : kSpecialTexts) {
@@ -54,7 +59,7 @@ protected:
     RecstoreTest::StorePtr<SmsDataSerialize> queue_;
 };
 
-TEST_F(RecordFilterTest, CountsOfEachCriterionAndTheirCombinations) {
+TEST_P(RecordFilterTest, CountsOfEachCriterionAndTheirCombinations) {
     const auto text = [](std::string t) {
         RecordFilter f;
         f.text = std::move(t);
@@ -121,7 +126,7 @@ TEST_F(RecordFilterTest, CountsOfEachCriterionAndTheirCombinations) {
     EXPECT_EQ(queue_->getSmsDataCount(""), kRows + 10); // the table is intact
 }
 
-TEST_F(RecordFilterTest, PagesWalkTheFilteredSetNewestFirst) {
+TEST_P(RecordFilterTest, PagesWalkTheFilteredSetNewestFirst) {
     RecordFilter filter;
     filter.state = 2;
     filter.port = 3;
@@ -148,6 +153,56 @@ TEST_F(RecordFilterTest, PagesWalkTheFilteredSetNewestFirst) {
     }
     EXPECT_EQ(static_cast<int>(seen.size()), total);
 }
+
+// Numbers with quotes, wildcards and backslashes, searched through the index
+// (three characters or more) and by the plain scan (fewer), before and after
+// they change: the rows are always those whose number holds the part.
+TEST_P(RecordFilterTest, NumberPartsMatchExactlyTheLiteralSubstring) {
+    const std::vector<std::string> awkward = {
+        "86'139%00",  "86\"139_01", "86\\1390", "100%_200", "a_b%c'd\"e",
+        "ＡＢＣ号码", "1234512345", "86139%00", "861390",   "",
+    };
+    std::vector<SmsInfoData> rows;
+    for (const std::string& mobile : awkward) {
+        SmsInfoData row;
+        row.Mobile = mobile;
+        row.DataType = 7;
+        rows.push_back(row);
+    }
+    ASSERT_EQ(queue_->addSmsDatas(rows), 1);
+    const std::vector<std::string> parts = {
+        "'139", "139%",  "%",    "_",   "\"139", "\\", "%_2",  "'d\"", "号码",    "ＡＢＣ",
+        "2345", "51234", "1390", "139", "13",    "%0", "9%00", "x%y",  "8000001", "00000",
+    };
+    const auto expected = [&](const std::string& part) {
+        std::vector<SmsInfoData> all;
+        EXPECT_EQ(queue_->getSmsData("DataType = 7", 1000, 0, all), 1);
+        int n = 0;
+        for (const SmsInfoData& row : all)
+            n += row.Mobile.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    const auto check = [&](const char* when) {
+        for (const std::string& part : parts) {
+            SCOPED_TRACE(std::string(when) + ": " + part);
+            RecordFilter filter;
+            filter.number = part;
+            EXPECT_EQ(count(filter, "DataType = 7"), expected(part));
+        }
+    };
+    check("inserted");
+    // The index follows updates and deletes of the numbers.
+    exec("UPDATE SmsQueueData SET Mobile = '86139%00x' WHERE Mobile = '86139%00'");
+    exec("DELETE FROM SmsQueueData WHERE Mobile = '1234512345'");
+    exec("UPDATE SmsQueueData SET Mobile = 'zz1390zz' WHERE Mobile = ''");
+    check("changed");
+    // Among the 100,000 numbers "138" + eight digits: 1380000010x and 138000001xx.
+    RecordFilter filter;
+    filter.number = "8000001";
+    EXPECT_EQ(count(filter), 100);
+}
+
+ON_EACH_ENGINE(RecordFilterTest);
 
 TEST(RecordFilterSql, CriteriaOfMissingColumnsAreLeftOut) {
     RecordFilter filter;

@@ -3,6 +3,8 @@
 #include "recstore/SqlDialect.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
 
 using DataMag::SqlDialect;
 
@@ -51,9 +53,38 @@ TEST(SqlDialect, StatementsReachPostgresWithItsSpelling) {
          "UPDATE \"T\" SET \"A\" = 1 WHERE \"ID\" = (SELECT \"ID\" FROM \"T\" LIMIT 1 FOR UPDATE "
          "SKIP LOCKED) RETURNING *"},
         {"SELECT 1 -- a ? in a comment\n", "SELECT 1 -- a ? in a comment\n"},
+        {"SELECT ID FROM T WHERE instr(Mobile, ?) > 0",
+         "SELECT \"ID\" FROM \"T\" WHERE strpos(\"Mobile\", $1) > 0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.postgres, SqlDialect::toPostgres(c.sqlite)) << c.sqlite;
+}
+
+// A part written for each engine: SQLite runs its own (the server's is a
+// comment to it), PostgreSQL gets the server's with its parameters numbered
+// in place.
+TEST(SqlDialect, EngineSpecificPartsReachEachEngineAsWritten) {
+    const std::string text = "SELECT count(*) FROM T WHERE A = ? AND " +
+                             SqlDialect::eitherEngine("B = ?", "B LIKE '%' || ? || '%'") +
+                             " AND C = ?";
+    EXPECT_EQ(SqlDialect::toPostgres(text),
+              "SELECT count(*) FROM \"T\" WHERE \"A\" = $1 AND \"B\" ILIKE '%' || $2 || '%' "
+              "AND \"C\" = $3");
+    // SQLite runs its own part with the same three values.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE T (A, B, C); INSERT INTO T VALUES (1, 'x', 2), (1, 'xy', 2)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_bind_parameter_count(stmt), 3);
+    sqlite3_bind_int(stmt, 1, 1);
+    sqlite3_bind_text(stmt, 2, "x", -1, SQLITE_STATIC);
+    sqlite3_bind_int(stmt, 3, 2);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1) << "B = ?, not the server's LIKE";
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
 
 TEST(SqlDialect, ServerNamesAreToldFromPathsAndTheirPasswordsMasked) {

@@ -182,6 +182,17 @@ void ModemSimulator::setReplyAfterSubmit(bool on) {
     replyAfterSubmit_ = on;
 }
 
+void ModemSimulator::setEcho(bool on) {
+    std::lock_guard lock(mutex_);
+    echoAtReset_ = on;
+    echo_ = on;
+}
+
+bool ModemSimulator::echoing() const {
+    std::lock_guard lock(mutex_);
+    return echo_;
+}
+
 void ModemSimulator::setLinePace(int bitsPerSecond) {
     std::lock_guard lock(mutex_);
     linePace_ = bitsPerSecond > 0 ? bitsPerSecond : 0;
@@ -314,6 +325,42 @@ bool ModemSimulator::pinEntered() const {
 }
 
 // The answers about the network and the SIM; nullopt for other commands.
+std::optional<std::string> ModemSimulator::identityAnswer(const std::string& line) {
+    if (line == "AT+CGMI" || line == "AT+GMI")
+        return framed("ModemSim") + kOk;
+    if (line == "AT+CGMM" || line == "AT+GMM")
+        return framed("ModemSim GSM") + kOk;
+    if (line == "AT+CGMR" || line == "AT+GMR")
+        return framed("1.0") + kOk;
+    if (line == "AT+CSCS?")
+        return framed("+CSCS: \"GSM\"") + kOk;
+    if (line == "AT+CSCS=?")
+        return framed("+CSCS: (\"GSM\",\"IRA\",\"UCS2\")") + kOk;
+    if (startsWith(line, "AT+CSCS="))
+        return kOk;
+    if (line == "AT+CMGF=?")
+        return framed("+CMGF: (0)") + kOk;
+    if (line == "AT+CPMS=?")
+        return framed("+CPMS: (\"SM\"),(\"SM\"),(\"SM\")") + kOk;
+    if (line == "AT+CPMS?" || startsWith(line, "AT+CPMS=")) {
+        std::lock_guard lock(mutex_);
+        const std::string used = std::to_string(sim_.size()) + ",30";
+        const std::string one = "\"SM\"," + used;
+        return framed("+CPMS: " + (line == "AT+CPMS?" ? one + "," + one + "," + one
+                                                     : used + "," + used + "," + used)) +
+               kOk;
+    }
+    if (line == "AT+CSMS?")
+        return framed("+CSMS: 0,1,1,1") + kOk;
+    if (startsWith(line, "AT+CFUN=") && line != "AT+CFUN=?")
+        return kOk; // the radio is always on
+    if (line == "AT+CFUN?")
+        return framed("+CFUN: 1") + kOk;
+    if (line == "AT+CNMI=?")
+        return framed("+CNMI: (0-2),(0-3),(0-3),(0-2),(0,1)") + kOk;
+    return std::nullopt;
+}
+
 std::optional<std::string> ModemSimulator::networkAnswer(const std::string& line) {
     std::lock_guard lock(mutex_);
     const bool registered = registration_ == 1 || registration_ == 5;
@@ -661,11 +708,21 @@ void ModemSimulator::handleInput(const char* data, std::size_t size) {
         if (std::exchange(promptRequested_, false))
             awaitingPdu_ = true;
     }
+    // The echo of what arrived goes out before the answer it leads to.
+    std::string echo;
+    const auto flushEcho = [&] {
+        if (!echo.empty())
+            writeOut(std::exchange(echo, {}));
+    };
     for (std::size_t i = 0; i < size; ++i) {
         if (interrupted()) {
             return;
         }
         const char c = data[i];
+        if (echoing() && c != kCtrlZ && c != kEscape)
+            echo += c;
+        if (c == '\r' || c == kCtrlZ || c == kEscape)
+            flushEcho();
         if (awaitingPdu_) {
             if (c == kCtrlZ) {
                 awaitingPdu_ = false;
@@ -691,6 +748,7 @@ void ModemSimulator::handleInput(const char* data, std::size_t size) {
             lineBuffer_ += c;
         }
     }
+    flushEcho();
 }
 
 void ModemSimulator::handleCommandLine(std::string line) {
@@ -740,7 +798,12 @@ bool ModemSimulator::mayAnswer() {
 }
 
 std::string ModemSimulator::answerFor(const std::string& line) {
-    if (line == "AT" || line == "ATE0" || line == "ATZ" || startsWith(line, "AT+CMEE=")) {
+    if (line == "ATE0" || line == "ATE1" || line == "ATZ") {
+        std::lock_guard lock(mutex_);
+        echo_ = line == "ATZ" ? echoAtReset_ : line == "ATE1";
+        return kOk;
+    }
+    if (line == "AT" || startsWith(line, "AT+CMEE=")) {
         return kOk;
     }
     if (startsWith(line, "AT+CNMI=")) {
@@ -761,6 +824,9 @@ std::string ModemSimulator::answerFor(const std::string& line) {
     }
     if (auto network = networkAnswer(line)) {
         return *network;
+    }
+    if (auto identity = identityAnswer(line)) {
+        return *identity;
     }
     if (line == "AT+CMGL") {
         return listing(0);

@@ -71,6 +71,11 @@ public:
     // After each accepted submit, send "+CMT: ,<len>" with a reply from the
     // submit's destination right behind the OK; off by default.
     void setReplyAfterSubmit(bool on);
+    // Echo as a modem fresh from power-up has it: every character of a
+    // command (and of a PDU after "> ") is sent back as it arrives. ATE1
+    // turns it on, ATE0 off, ATZ back to this setting. Off by default.
+    void setEcho(bool on);
+    bool echoing() const;
     // 0: output goes out as fast as the program reads it. Otherwise every
     // byte to the program takes as long as it would on a line at this bit
     // rate (10 bits a byte), so a read can end in the middle of a notice.
@@ -184,6 +189,9 @@ private:
     std::string listing(int stat);
     std::string submitAnswer(const std::string& pdu);
     std::optional<std::string> networkAnswer(const std::string& line);
+    // What a phone library asks before it sends: maker, model, revision,
+    // character sets and message storage.
+    std::optional<std::string> identityAnswer(const std::string& line);
     std::optional<std::string> networkRefusal() const;
     void planReports(const std::string& destination, int destinationType, int partNumber,
                      int reference);
@@ -223,6 +231,8 @@ private:
     BaudMismatch onMismatch_ = BaudMismatch::Silent;
     std::optional<int> reportStatus_;
     bool replyAfterSubmit_ = false;
+    bool echoAtReset_ = false;
+    bool echo_ = false;
     int replyCount_ = 0;
     int linePace_ = 0;
     Failure promptFailure_;

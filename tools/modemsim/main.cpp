@@ -30,12 +30,13 @@ struct Options {
     std::vector<int> reportStatuses;
     int registration = 1;
     std::string pin;
+    bool echo = false;
 };
 
 void usage(std::FILE* out) {
     std::fputs(
         "usage: modemsim [--link PATH] [--delay MS] [--cds [STATUS]] [--inject-every SECONDS]\n"
-        "                [--required-baud BAUD] [--garbage] [--reply-after-submit]\n"
+        "                [--required-baud BAUD] [--garbage] [--reply-after-submit] [--echo]\n"
         "                [--line-pace BAUD] [--submit-delay MS] [--start-in-prompt]\n"
         "                [--reports HEX[,HEX...]] [--registration STAT] [--pin PIN]\n"
         "Prints the device to open on stdout and runs until SIGINT or SIGTERM.\n"
@@ -49,6 +50,8 @@ void usage(std::FILE* out) {
         "  --garbage               put noise before every answer\n"
         "  --reply-after-submit    send a +CMT reply from the destination right\n"
         "                          behind the OK of each accepted submit\n"
+        "  --echo                  echo commands as a modem fresh from power-up\n"
+        "                          does (ATE0 turns it off, ATE1 on)\n"
         "  --line-pace BAUD        write to the program no faster than a line\n"
         "                          at BAUD bit/s would carry it\n"
         "  --submit-delay MS       wait MS before answering a submitted PDU (a real\n"
@@ -130,6 +133,8 @@ std::optional<Options> parse(int argc, char** argv) {
             }
         } else if (arg == "--reply-after-submit") {
             options.replyAfterSubmit = true;
+        } else if (arg == "--echo") {
+            options.echo = true;
         } else if (arg == "--line-pace") {
             if (!needNumber(options.linePace)) {
                 return std::nullopt;
@@ -217,6 +222,7 @@ int main(int argc, char** argv) {
         modem.setRequiredBaud(options->requiredBaud);
         modem.setGarbage(options->garbage);
         modem.setReplyAfterSubmit(options->replyAfterSubmit);
+        modem.setEcho(options->echo);
         modem.setLinePace(options->linePace);
         if (options->startInPrompt)
             modem.enterPrompt();

@@ -63,6 +63,8 @@ public:
     sqlite3* handle() const { return db_.get(); }
     // True on a PostgreSQL connection.
     bool isServer() const { return pg_ != nullptr; }
+    // The server connection; null on SQLite.
+    PgConnection* server() const { return pg_.get(); }
     // True while a transaction is open on the connection.
     bool inTransaction() const;
     // False when the connection is closed or its server went away.

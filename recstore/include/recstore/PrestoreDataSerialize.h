@@ -34,6 +34,12 @@ public:
 
 protected:
     int parseData(CADORecordset& rs, PrestoreData& row);
+
+private:
+    // Fills temp.DispatchIds with the chosen IDs.
+    void fillDispatchIds(const std::vector<int>& ids);
+    // addNewPrestoreDatas on a server: one COPY and one INSERT ... SELECT.
+    int addNewOnServer(const std::vector<PrestoreData>& rows);
 };
 
 } // namespace DataMag

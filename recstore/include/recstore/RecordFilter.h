@@ -33,6 +33,8 @@ struct FilterColumns {
     const char* time = nullptr;
     const char* port = nullptr;
     const char* state = nullptr;
+    // The table itself: its number index serves the number part.
+    const char* table = nullptr;
 };
 
 // A WHERE condition with "?" placeholders and the values bound to them in
@@ -51,16 +53,17 @@ SqlCondition buildFilterCondition(const RecordFilter& filter, const FilterColumn
 std::string escapeLike(std::string_view text);
 
 // The columns of the stored tables.
-inline constexpr FilterColumns kQueueFilterColumns{"Mobile", "Message", "ReceiveTime", "ComPort",
-                                                   "DataType"};
+inline constexpr FilterColumns kQueueFilterColumns{"Mobile",  "Message",  "ReceiveTime",
+                                                   "ComPort", "DataType", "SmsQueueData"};
 // Sent and failed messages: the port is the one that sent or failed them (rows
 // written before that was recorded have only their binding).
-inline constexpr FilterColumns kSentFilterColumns{"Mobile", "Message", "SendTime",
-                                                  "COALESCE(SentPort, ComPort)", "DataType"};
-inline constexpr FilterColumns kReplyFilterColumns{"Mobile", "Message", "ReceiveTime", nullptr,
-                                                   nullptr};
-inline constexpr FilterColumns kStatusFilterColumns{"Mobile", "Status", "ReceiveTime", nullptr,
-                                                    nullptr};
-inline constexpr FilterColumns kPrestoreFilterColumns{"Mobile", nullptr, nullptr, nullptr, nullptr};
+inline constexpr FilterColumns kSentFilterColumns{
+    "Mobile", "Message", "SendTime", "COALESCE(SentPort, ComPort)", "DataType", "SmsQueueData"};
+inline constexpr FilterColumns kReplyFilterColumns{"Mobile", "Message", "ReceiveTime",
+                                                   nullptr,  nullptr,   "ReceiveMsgData"};
+inline constexpr FilterColumns kStatusFilterColumns{"Mobile", "Status", "ReceiveTime",
+                                                    nullptr,  nullptr,  "SmsStatus"};
+inline constexpr FilterColumns kPrestoreFilterColumns{"Mobile", nullptr, nullptr,
+                                                      nullptr,  nullptr, "PreStoreData"};
 
 } // namespace DataMag

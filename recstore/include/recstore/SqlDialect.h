@@ -14,6 +14,12 @@ public:
     // PostgreSQL, so concurrent claimers pass over each other's rows.
     static constexpr const char* kSkipLockedHint = " /*skip-locked*/";
 
+    // A part of a statement that differs between the engines: SQLite runs
+    // sqlite (server follows in a comment), toPostgres puts server in its
+    // place. Both bind the same "?" values in the same order; server must
+    // not hold "*/".
+    static std::string eitherEngine(const std::string& sqlite, const std::string& server);
+
     // True when the database name is a PostgreSQL URI rather than a file path.
     static bool isServerName(const std::string& name);
     // The URI with any password replaced by "***", for logs and errors.
@@ -28,13 +34,14 @@ public:
     //  - INTEGER PRIMARY KEY [AUTOINCREMENT] becomes a BIGINT identity,
     //    INTEGER becomes BIGINT, DATETIME stays text in the same
     //    "YYYY-MM-DD HH:MM:SS" form, REAL and BLOB get PostgreSQL's names;
-    //  - IFNULL is COALESCE, LIKE is ILIKE (SQLite's LIKE ignores case),
+    //  - IFNULL is COALESCE, instr is strpos, LIKE is ILIKE (SQLite's LIKE ignores case),
     //    datetime('now', 'localtime') is the local time as that text,
     //    datetime('now') the server's UTC time as that text;
     //  - BEGIN IMMEDIATE/DEFERRED/EXCLUSIVE is BEGIN, temp.X is pg_temp.X,
     //    INSERT OR IGNORE is INSERT ... ON CONFLICT DO NOTHING;
     //  - a sub-select in FROM without a name gets one;
-    //  - kSkipLockedHint becomes FOR UPDATE SKIP LOCKED.
+    //  - kSkipLockedHint becomes FOR UPDATE SKIP LOCKED;
+    //  - a part written by eitherEngine becomes its server form.
     // String literals, quoted names and other comments pass unchanged.
     static std::string toPostgres(const std::string& text);
 };
