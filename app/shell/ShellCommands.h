@@ -30,5 +30,7 @@ enum SheetPageId : int {
     PAGE_LIVE_REPLIES = 10,
     PAGE_WEBSITE = 11,
     PAGE_STATISTICS = 12,
-    PAGE_COUNT = 13,
+    PAGE_CAMPAIGNS = 13,
+    PAGE_BLACKLIST = 14,
+    PAGE_COUNT = 15,
 };

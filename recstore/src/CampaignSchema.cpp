@@ -1,5 +1,6 @@
 // Indexes the record search, the statistics and the import's duplicate check
-// read by. Idempotent: run each time the database is opened at start-up.
+// read by, and the campaign and blacklist tables. Idempotent: run each time
+// the database is opened at start-up.
 #include "CampaignSchema.h"
 
 #include "recstore/CADODatabase.h"
@@ -24,11 +25,26 @@ constexpr const char* kCampaignSchema[] = {
     "CREATE INDEX IF NOT EXISTS SmsStatus_ReceiveTime ON SmsStatus (ReceiveTime)",
     "CREATE TABLE IF NOT EXISTS MessageTemplate (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
     "Name TEXT UNIQUE, Body TEXT)",
+    // A dispatch as the operator named it; StartAt (seconds since the epoch,
+    // NULL = at once) holds its rows back from the claim until then.
+    "CREATE TABLE IF NOT EXISTS Campaign (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "Name TEXT NOT NULL, Message TEXT, CreateTime DATETIME, StartAt INTEGER)",
+    // A campaign's progress counts its rows by state.
+    "CREATE INDEX IF NOT EXISTS SmsQueueData_Campaign ON SmsQueueData (CampaignID, DataType)",
+    // Numbers in their normal form that asked for no more messages.
+    "CREATE TABLE IF NOT EXISTS Blacklist (Mobile TEXT PRIMARY KEY, AddTime DATETIME, "
+    "Source TEXT)",
 };
+
+void addCampaignColumn(CADODatabase& db) {
+    if (!db.hasColumn("SmsQueueData", "CampaignID"))
+        db.execute("ALTER TABLE SmsQueueData ADD COLUMN CampaignID INTEGER");
+}
 
 } // namespace
 
 void ensureCampaignSchema(CADODatabase& db) {
+    addCampaignColumn(db);
     for (const char* statement : kCampaignSchema)
         db.execute(statement);
 }
@@ -37,6 +53,7 @@ void ensureCampaignSchema(const std::string& databasePath) {
     CADODatabase db;
     db.open(buildConnectionString(databasePath, ""));
     db.beginTransaction();
+    addCampaignColumn(db);
     for (const char* statement : kCampaignSchema)
         db.execute(statement);
     db.commitTransaction();

@@ -16,9 +16,8 @@ namespace {
 
 constexpr const char* kTable = "SmsQueueData";
 
-const std::string kInsert =
-    "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, SendCount, Priority) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?)";
+const std::string kInsert = "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, "
+                            "SendCount, Priority, CampaignID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 
 // The oldest row of the type bound to the port, and the oldest unbound one:
 // each arm walks the (DataType, ComPort) index in ID order, so the claim stays
@@ -32,19 +31,35 @@ const std::string kClaim =
     "ORDER BY ID LIMIT 1) "
     "ORDER BY ID LIMIT 1";
 
+// Whether the row's number is on the blacklist (a primary-key lookup).
+const std::string kOptedOut =
+    "EXISTS (SELECT 1 FROM Blacklist WHERE Blacklist.Mobile = SmsQueueData.Mobile)";
+
 // One statement claims: the sub-select finds the candidate, the outer guard
 // "DataType = 0" makes a row changed meanwhile (claimed elsewhere, stopped,
 // deleted) no match, and RETURNING hands back the row as claimed. On a
 // server the sub-select locks its row and skips rows other claimers hold, so
 // claimers on many hosts neither wait for each other nor take a row twice.
+// A row to a blacklisted number is failed instead of put in flight, so it
+// leaves the queue's head and never reaches a modem.
 const std::string kClaimNext =
-    "UPDATE SmsQueueData SET DataType = 3, ClaimPort = ?, ClaimTime = ?, ClaimOwner = ? "
+    "UPDATE SmsQueueData SET DataType = CASE WHEN " + kOptedOut +
+    " THEN 2 ELSE 3 END, ClaimPort = CASE WHEN " + kOptedOut +
+    " THEN NULL ELSE CAST(? AS INTEGER) END, ClaimTime = CASE WHEN " + kOptedOut +
+    " THEN NULL ELSE ? END, ClaimOwner = CASE WHEN " + kOptedOut +
+    " THEN NULL ELSE ? END, SentPort = CASE WHEN " + kOptedOut +
+    " THEN CAST(? AS INTEGER) ELSE SentPort END, FailReason = CASE WHEN " + kOptedOut +
+    " THEN ? ELSE FailReason END "
     "WHERE ID = (SELECT ID FROM SmsQueueData WHERE DataType = 0 "
     "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) "
     // A row waiting for a retry is taken once its time has come, an unbound
     // one not by the port that failed it while another port can send.
     "AND (RetryAt IS NULL OR (RetryAt <= ? AND (IFNULL(ComPort, 0) <> 0 OR ? = 0 OR "
     "RetryPort IS NULL OR RetryPort <> ?))) "
+    // A campaign's rows wait for its start and outside quiet hours; the
+    // campaigns not started yet are a short list, read once per claim.
+    "AND (CampaignID IS NULL OR (? = 0 AND CampaignID NOT IN "
+    "(SELECT ID FROM Campaign WHERE StartAt IS NOT NULL AND StartAt > ?))) "
     "ORDER BY Priority DESC, ID LIMIT 1" +
     std::string(SqlDialect::kSkipLockedHint) + ") AND DataType = 0 RETURNING *";
 
@@ -61,7 +76,8 @@ SqlParams insertParams(const SmsInfoData& row) {
             std::int64_t{row.DataType},
             std::int64_t{row.ComPort},
             std::int64_t{row.SendCount},
-            std::int64_t{row.Priority}};
+            std::int64_t{row.Priority},
+            row.CampaignID > 0 ? SqlValue(std::int64_t{row.CampaignID}) : SqlValue()};
 }
 
 } // namespace
@@ -146,10 +162,17 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
     if (!db().isServer())
         transaction.emplace(db());
     CADORecordset rs(db());
-    const SqlParams params{
-        std::int64_t{port}, DateTime::now(), owner,
-        std::int64_t{port}, retry.now,       std::int64_t{retry.avoidFailedPort ? 1 : 0},
-        std::int64_t{port}};
+    const SqlParams params{std::int64_t{port},
+                           DateTime::now(),
+                           owner,
+                           std::int64_t{port},
+                           std::string(kOptedOutReason),
+                           std::int64_t{port},
+                           retry.now,
+                           std::int64_t{retry.avoidFailedPort ? 1 : 0},
+                           std::int64_t{port},
+                           std::int64_t{retry.campaignsHeld ? 1 : 0},
+                           retry.now};
     const bool claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
     if (claimed) {
         rs.moveFirst();
@@ -250,6 +273,8 @@ int SmsDataSerialize::parseData(CADORecordset& rs, SmsInfoData& row) {
         rs.getLong("Delivery", row.Delivery);
         rs.getLong("DeliveryCode", row.DeliveryCode);
     }
+    if (rs.hasColumn("CampaignID"))
+        rs.getLong("CampaignID", row.CampaignID);
     return 1;
 }
 

@@ -117,7 +117,7 @@ void MainFrameTest::startsWithPageZeroAndNoEntrySelected() {
     PageControllerBar* tree = frame.navigationTree();
     const QStringList texts{"发送端口", "预存队列",   "发送队列", "成功队列", "失败队列",
                             "停发队列", "状态回执",   "回复短信", "发送实况", "回执实况",
-                            "回复实况", "关于Ostrel", "统计报表"};
+                            "回复实况", "关于Ostrel", "统计报表", "群发任务", "黑名单"};
     QCOMPARE(tree->topLevelItemCount(), PAGE_COUNT);
     for (int i = 0; i < PAGE_COUNT; ++i) {
         QCOMPARE(tree->topLevelItem(i)->text(0), texts[i]);

@@ -27,10 +27,12 @@ public:
     int deletePrestoreData(const std::string& condition);
     // Queues a waiting message (any port) for each number with these IDs,
     // all numbers for no IDs, and deletes them, in one transaction; nothing
-    // is held in memory per number. The number queued, -1 when not
-    // connected; a failure throws with both tables unchanged.
+    // is held in memory per number. Numbers on the blacklist are not
+    // queued (but leave the pre-store too); the rows carry campaignId when
+    // it is above 0. The number queued, -1 when not connected; a failure
+    // throws with both tables unchanged.
     int dispatchToQueue(const std::vector<int>& ids, const std::string& message,
-                        const std::string& userId, bool onePerNumber = false);
+                        const std::string& userId, bool onePerNumber = false, int campaignId = 0);
 
 protected:
     int parseData(CADORecordset& rs, PrestoreData& row);

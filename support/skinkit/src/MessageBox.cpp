@@ -72,11 +72,8 @@ QStringList MessageBox::takeShownTexts() {
     return texts;
 }
 
-MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                    Buttons buttons, Button defaultButton, const QString& checkText,
-                                    bool* checked) {
-    if (defaultButton == QMessageBox::NoButton)
-        defaultButton = firstButton(buttons);
+MessageBox::Button MessageBox::hookedAnswer(const QString& text, Button defaultButton,
+                                            bool* checked) {
     Hooks& h = hooks();
     if (checked != nullptr && !h.nextChecks.empty() && (h.autoAnswer || !h.nextAnswers.empty())) {
         *checked = h.nextChecks.front();
@@ -92,6 +89,17 @@ MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, con
         h.shownTexts.append(text);
         return defaultButton;
     }
+    return QMessageBox::NoButton;
+}
+
+MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                    Buttons buttons, Button defaultButton, const QString& checkText,
+                                    bool* checked) {
+    if (defaultButton == QMessageBox::NoButton)
+        defaultButton = firstButton(buttons);
+    if (const Button hooked = hookedAnswer(text, defaultButton, checked);
+        hooked != QMessageBox::NoButton)
+        return hooked;
     QMessageBox box(icon, QCoreApplication::applicationName(), text, buttons, parent);
     box.setDefaultButton(defaultButton);
     QCheckBox* check = nullptr;

@@ -32,6 +32,10 @@ public:
     static void setAutoAnswer(bool enabled);
     // Texts of the boxes that the hooks answered, oldest first; clears the list.
     static QStringList takeShownTexts();
+    // For a dialog of its own that asks like a box: the hooks' answer to its
+    // text (recorded as shown, checked set from the next check state), or
+    // NoButton when the dialog is to be shown.
+    static Button hookedAnswer(const QString& text, Button defaultButton, bool* checked = nullptr);
 
 private:
     static Button show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
