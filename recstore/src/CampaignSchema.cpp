@@ -29,6 +29,9 @@ constexpr const char* kCampaignSchema[] = {
     // NULL = at once) holds its rows back from the claim until then.
     "CREATE TABLE IF NOT EXISTS Campaign (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
     "Name TEXT NOT NULL, Message TEXT, CreateTime DATETIME, StartAt INTEGER)",
+    // The claim finds the first waiting test message (no campaign) here.
+    "CREATE INDEX IF NOT EXISTS SmsQueueData_ClaimLoose ON SmsQueueData "
+    "(DataType, CampaignID, Priority DESC, ID)",
     // A campaign's progress counts its rows by state.
     "CREATE INDEX IF NOT EXISTS SmsQueueData_Campaign ON SmsQueueData (CampaignID, DataType)",
     // Numbers in their normal form that asked for no more messages.

@@ -35,11 +35,23 @@ const std::string kClaim =
 const std::string kOptedOut =
     "EXISTS (SELECT 1 FROM Blacklist WHERE Blacklist.Mobile = SmsQueueData.Mobile)";
 
+// What a port may take of the waiting rows: bound to it or to no port; a
+// row waiting for a retry once its time has come, an unbound one not by the
+// port that failed it while another port can send.
+const std::string kClaimable = "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) "
+                               "AND (RetryAt IS NULL OR (RetryAt <= ? AND (IFNULL(ComPort, 0) <> 0 "
+                               "OR ? = 0 OR RetryPort IS NULL OR RetryPort <> ?))) ";
+
 // One statement claims: the sub-select finds the candidate, the outer guard
 // "DataType = 0" makes a row changed meanwhile (claimed elsewhere, stopped,
 // deleted) no match, and RETURNING hands back the row as claimed. On a
-// server the sub-select locks its row and skips rows other claimers hold, so
+// server the sub-selects lock their row and skip rows other claimers hold, so
 // claimers on many hosts neither wait for each other nor take a row twice.
+// The candidate is the better of two: the first test message (no campaign),
+// found through its own index even when quiet hours hold a long queue of
+// campaign rows back; and the first row of any campaign that has started
+// (or any row), an arm that quiet hours switch off as a whole. The "+" keeps
+// that arm on the claim index, in priority and ID order.
 // A row to a blacklisted number is failed instead of put in flight, so it
 // leaves the queue's head and never reaches a modem.
 const std::string kClaimNext =
@@ -50,18 +62,18 @@ const std::string kClaimNext =
     " THEN NULL ELSE ? END, SentPort = CASE WHEN " + kOptedOut +
     " THEN CAST(? AS INTEGER) ELSE SentPort END, FailReason = CASE WHEN " + kOptedOut +
     " THEN ? ELSE FailReason END "
-    "WHERE ID = (SELECT ID FROM SmsQueueData WHERE DataType = 0 "
-    "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) "
-    // A row waiting for a retry is taken once its time has come, an unbound
-    // one not by the port that failed it while another port can send.
-    "AND (RetryAt IS NULL OR (RetryAt <= ? AND (IFNULL(ComPort, 0) <> 0 OR ? = 0 OR "
-    "RetryPort IS NULL OR RetryPort <> ?))) "
-    // A campaign's rows wait for its start and outside quiet hours; the
-    // campaigns not started yet are a short list, read once per claim.
-    "AND (CampaignID IS NULL OR (? = 0 AND CampaignID NOT IN "
-    "(SELECT ID FROM Campaign WHERE StartAt IS NOT NULL AND StartAt > ?))) "
+    "WHERE ID = (SELECT ID FROM ("
+    "SELECT * FROM (SELECT ID, Priority FROM SmsQueueData WHERE DataType = 0 "
+    "AND CampaignID IS NULL " +
+    kClaimable + "ORDER BY Priority DESC, ID LIMIT 1" + SqlDialect::kSkipLockedHint +
+    ") UNION ALL "
+    "SELECT * FROM (SELECT ID, Priority FROM SmsQueueData WHERE DataType = 0 AND ? = 0 " +
+    kClaimable +
+    "AND +CampaignID NOT IN (SELECT ID FROM Campaign WHERE StartAt IS NOT NULL AND StartAt > ?) "
     "ORDER BY Priority DESC, ID LIMIT 1" +
-    std::string(SqlDialect::kSkipLockedHint) + ") AND DataType = 0 RETURNING *";
+    SqlDialect::kSkipLockedHint +
+    ")) ORDER BY Priority DESC, ID LIMIT 1) AND DataType = 0 "
+    "RETURNING *";
 
 SqlValue textOrNull(const std::string& text) {
     if (text.empty())
@@ -162,17 +174,14 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
     if (!db().isServer())
         transaction.emplace(db());
     CADORecordset rs(db());
-    const SqlParams params{std::int64_t{port},
-                           DateTime::now(),
-                           owner,
-                           std::int64_t{port},
+    const std::int64_t avoid = retry.avoidFailedPort ? 1 : 0;
+    const SqlParams params{std::int64_t{port}, DateTime::now(), owner, std::int64_t{port},
                            std::string(kOptedOutReason),
-                           std::int64_t{port},
-                           retry.now,
-                           std::int64_t{retry.avoidFailedPort ? 1 : 0},
-                           std::int64_t{port},
-                           std::int64_t{retry.campaignsHeld ? 1 : 0},
-                           retry.now};
+                           // the test messages' arm
+                           std::int64_t{port}, retry.now, avoid, std::int64_t{port},
+                           // the campaigns' arm
+                           std::int64_t{retry.campaignsHeld ? 1 : 0}, std::int64_t{port}, retry.now,
+                           avoid, std::int64_t{port}, retry.now};
     const bool claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
     if (claimed) {
         rs.moveFirst();
