@@ -6,7 +6,7 @@
 
 class QWidget;
 
-// Runs a CSV export on a worker thread while the window keeps painting, with
+// Runs a CSV or .xlsx export (by the file's name) on a worker thread while the window keeps painting, with
 // a progress dialog that can cancel it, and tells the outcome in a message.
 class ExportRunner {
 public:
