@@ -40,12 +40,18 @@ std::string CampaignOp::defaultName(std::int64_t time) {
     return text.substr(0, 16); // to the minute
 }
 
-int CampaignOp::createCampaign(const std::string& name, const std::string& message,
-                               std::int64_t startAt) {
+DataMag::Campaign CampaignOp::newCampaign(const std::string& name, const std::string& message,
+                                          std::int64_t startAt) {
     DataMag::Campaign campaign;
     campaign.Name = name.empty() ? defaultName(DeliveryOp::now()) : name;
     campaign.Message = message;
     campaign.StartAt = startAt;
+    return campaign;
+}
+
+int CampaignOp::createCampaign(const std::string& name, const std::string& message,
+                               std::int64_t startAt) {
+    const DataMag::Campaign campaign = newCampaign(name, message, startAt);
     OpenStore store;
     const int id = store->addCampaign(campaign);
     if (id == 0)
@@ -53,6 +59,11 @@ int CampaignOp::createCampaign(const std::string& name, const std::string& messa
     Common::logMessage("campaign " + std::to_string(id) + " \"" + campaign.Name + "\" created",
                        Common::LogLevelInfo);
     return id;
+}
+
+void CampaignOp::discardIfEmpty(int campaignId) {
+    OpenStore store;
+    store->removeEmptyCampaign(campaignId);
 }
 
 std::vector<CampaignOp::Progress> CampaignOp::progress() {

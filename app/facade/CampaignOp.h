@@ -24,9 +24,14 @@ public:
 
     // The name a campaign gets when the operator gives none: its date and time.
     static std::string defaultName(std::int64_t time);
-    // A new campaign (startAt 0: at once); its ID.
+    // A campaign to store (startAt 0: at once; an empty name: defaultName).
+    static DataMag::Campaign newCampaign(const std::string& name, const std::string& message,
+                                         std::int64_t startAt = 0);
+    // A new campaign stored on its own; its ID.
     static int createCampaign(const std::string& name, const std::string& message,
                               std::int64_t startAt = 0);
+    // Removes a campaign that got no messages (its dispatch failed).
+    static void discardIfEmpty(int campaignId);
     // Every campaign, newest first, with its progress at now().
     static std::vector<Progress> progress();
     // Actions on all of a campaign's messages; the number of messages changed.

@@ -2,9 +2,9 @@
 
 #include "GlobalEvn.h"
 #include "corekit/Log.h"
-#include "facade/CampaignOp.h"
 #include "facade/ScopedStore.h"
 #include "facade/SmsDataInfoOp.h"
+#include "recstore/CampaignStore.h"
 
 #include <algorithm>
 #include <span>
@@ -133,7 +133,12 @@ PrestoreDataOp::DispatchPlan PrestoreDataOp::planDispatch(const std::vector<int>
     readRows(*store, ids, rows);
     plan.numbers = static_cast<int>(rows.size());
     const std::vector<DataMag::PrestoreData> unique = firstOfEachNumber(rows, &plan.duplicates);
-    const std::unordered_set<std::string> blacklisted = CampaignOp::blacklistedNumbers();
+    std::unordered_set<std::string> blacklisted;
+    DataMag::CampaignStore campaigns;
+    if (campaigns.initialize(databasePath_, databasePassword_) == 0)
+        return plan;
+    for (DataMag::BlacklistEntry& entry : campaigns.blacklist())
+        blacklisted.insert(std::move(entry.Mobile));
     if (!blacklisted.empty())
         plan.blacklisted = static_cast<int>(
             std::count_if(unique.begin(), unique.end(), [&](const DataMag::PrestoreData& row) {
@@ -143,7 +148,8 @@ PrestoreDataOp::DispatchPlan PrestoreDataOp::planDispatch(const std::vector<int>
 }
 
 int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::string& message,
-                                     bool removeDuplicates, int* queued, int campaignId) {
+                                     bool removeDuplicates, int* queued,
+                                     DataMag::Campaign* campaign) {
     if (queued != nullptr)
         *queued = 0;
     ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
@@ -152,7 +158,7 @@ int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::str
     // The database copies and deletes the numbers in one transaction; a
     // failure throws with the pre-store and the queue as they were.
     const int count =
-        store->dispatchToQueue(ids, message, environmentUserId(), removeDuplicates, campaignId);
+        store->dispatchToQueue(ids, message, environmentUserId(), removeDuplicates, campaign);
     if (count < 0)
         return 0;
     if (queued != nullptr)

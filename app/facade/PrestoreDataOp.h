@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/Singleton.h"
+#include "recstore/CampaignStore.h"
 #include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 
@@ -33,10 +34,12 @@ public:
     // fails nothing is removed. 1 when dispatched, 0 when a store was unavailable.
     // With removeDuplicates a number listed more than once is queued once
     // (every copy still leaves the pre-store). queued, when given, receives
-    // the number of messages queued. Blacklisted numbers are not queued;
-    // the messages belong to the campaign when campaignId is above 0.
+    // the number of messages queued. Blacklisted numbers are not queued.
+    // With a campaign (an empty name: the date and time), it is stored with
+    // the messages in one transaction and its ID set.
     int sendPrestoreData(const std::vector<int>& ids, const std::string& message,
-                         bool removeDuplicates = false, int* queued = nullptr, int campaignId = 0);
+                         bool removeDuplicates = false, int* queued = nullptr,
+                         DataMag::Campaign* campaign = nullptr);
 
     // What a dispatch to these IDs (all numbers for an empty vector) would
     // queue: the numbers, how many of them repeat an earlier one, and how

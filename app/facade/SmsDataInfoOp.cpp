@@ -131,7 +131,14 @@ int SmsDataInfoOp::addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>&
 int SmsDataInfoOp::addTemplateSmsDatas(const MessageTemplate::FieldTable& table,
                                        const std::string& text, int campaignId, int* skipped) {
     const std::string userId = environmentUserId();
-    const std::unordered_set<std::string> blacklisted = CampaignOp::blacklistedNumbers();
+    std::unordered_set<std::string> blacklisted;
+    {
+        DataMag::CampaignStore store;
+        if (store.initialize(databasePath_, databasePassword_) == 0)
+            return 0;
+        for (DataMag::BlacklistEntry& entry : store.blacklist())
+            blacklisted.insert(std::move(entry.Mobile));
+    }
     std::vector<std::size_t> kept;
     kept.reserve(table.rows.size());
     for (std::size_t i = 0; i < table.rows.size(); ++i)

@@ -199,11 +199,16 @@ void PrestoreDataPage::dispatch(const std::vector<int>& ids, const std::string& 
 
     int result = 0;
     int queued = 0;
+    // The campaign is stored with its messages in one transaction.
+    DataMag::Campaign campaign = CampaignOp::newCampaign(answer.name, text, answer.startAt);
     if (op != nullptr)
         callDatabase("dispatching pre-stored numbers", [&] {
-            const int campaign = CampaignOp::createCampaign(answer.name, text, answer.startAt);
-            result = op->sendPrestoreData(ids, text, answer.removeDuplicates, &queued, campaign);
+            result = op->sendPrestoreData(ids, text, answer.removeDuplicates, &queued, &campaign);
         });
+    // Every number was blacklisted: no campaign without messages stays.
+    if (result == 1 && queued == 0 && campaign.ID > 0)
+        callDatabase("discarding an empty campaign",
+                     [&] { CampaignOp::discardIfEmpty(campaign.ID); });
     pager().showCurrentPage();
     emit queueChanged();
     // Nothing was queued when the dispatch failed, and the numbers are still

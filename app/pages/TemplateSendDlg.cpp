@@ -241,11 +241,14 @@ int TemplateSendDlg::send() {
     const std::string text = text_->toPlainText().toStdString();
     int result = 0;
     int skipped = 0;
+    int campaign = 0;
     if (SmsDataInfoOp* op = SmsDataInfoOp::getSingletonPtr())
         callDatabase("queueing template messages", [&] {
-            const int campaign = CampaignOp::createCampaign(answer.name, text, answer.startAt);
+            campaign = CampaignOp::createCampaign(answer.name, text, answer.startAt);
             result = op->addTemplateSmsDatas(table_, text, campaign, &skipped);
         });
+    if (campaign > 0 && result == 0)
+        callDatabase("discarding an empty campaign", [&] { CampaignOp::discardIfEmpty(campaign); });
     if (result == 0) {
         MessageBox::information(this, tr("提交失败"));
         return 0;

@@ -3,6 +3,7 @@
 #include "RowReader.h"
 #include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
+#include "recstore/CADOException.h"
 #include "recstore/CADORecordset.h"
 
 #include <charconv>
@@ -34,10 +35,8 @@ int moveRows(CADODatabase& db, int campaignId, int fromType, int toType,
 
 } // namespace
 
-int CampaignStore::addCampaign(const Campaign& campaign) {
-    if (!connected())
-        return 0;
-    CADORecordset rs(db());
+int CampaignStore::insertCampaign(CADODatabase& db, const Campaign& campaign) {
+    CADORecordset rs(db);
     const SqlValue startAt =
         campaign.StartAt > 0 ? SqlValue(std::int64_t{campaign.StartAt}) : SqlValue();
     int id = 0;
@@ -48,7 +47,24 @@ int CampaignStore::addCampaign(const Campaign& campaign) {
         rs.moveFirst();
         rs.getLong("ID", id);
     }
+    if (id == 0)
+        throw CADOException(0, "campaign \"" + campaign.Name + "\" was not stored");
     return id;
+}
+
+int CampaignStore::addCampaign(const Campaign& campaign) {
+    if (!connected())
+        return 0;
+    return insertCampaign(db(), campaign);
+}
+
+int CampaignStore::removeEmptyCampaign(int campaignId) {
+    if (!connected())
+        return 0;
+    db().execute("DELETE FROM Campaign WHERE ID = ? AND NOT EXISTS "
+                 "(SELECT 1 FROM SmsQueueData WHERE CampaignID = ?)",
+                 {std::int64_t{campaignId}, std::int64_t{campaignId}});
+    return db().getRecordsAffected();
 }
 
 std::vector<Campaign> CampaignStore::campaigns() {

@@ -42,12 +42,18 @@ int PrestoreDataSerialize::getPrestoreData(const std::string& condition,
 
 int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const std::string& message,
                                            const std::string& userId, bool onePerNumber,
-                                           int campaignId) {
+                                           Campaign* campaign) {
     if (!connected())
         return -1;
     // Queue and delete in one write transaction: a failure part-way leaves
-    // both tables as they were, and nobody adds numbers between the two.
+    // the tables as they were (no campaign without messages either), and
+    // nobody adds numbers between the two.
     WriteTransaction transaction(db());
+    int campaignId = 0;
+    if (campaign != nullptr) {
+        campaignId = CampaignStore::insertCampaign(db(), *campaign);
+        campaign->ID = campaignId;
+    }
     std::string source = "PreStoreData";
     std::string picked;
     if (!ids.empty()) {

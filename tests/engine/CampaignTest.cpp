@@ -47,10 +47,10 @@ TEST_F(CampaignTest, AnUnsubscribeReplyBlocksTheNextDispatchToItsSender) {
     const PrestoreDataOp::DispatchPlan plan = PrestoreDataOp::getSingleton().planDispatch({});
     EXPECT_EQ(plan.numbers, 3);
     EXPECT_EQ(plan.blacklisted, 1);
-    const int campaign = CampaignOp::createCampaign("", "hello");
+    DataMag::Campaign campaign = CampaignOp::newCampaign("", "hello");
     int queued = 0;
-    ASSERT_EQ(PrestoreDataOp::getSingleton().sendPrestoreData({}, "hello", true, &queued, campaign),
-              1);
+    ASSERT_EQ(
+        PrestoreDataOp::getSingleton().sendPrestoreData({}, "hello", true, &queued, &campaign), 1);
     EXPECT_EQ(queued, 2);
     // A test message queued to the number anyway is failed at its claim.
     queueMessages({"13912345678"}, "test");
@@ -63,8 +63,8 @@ TEST_F(CampaignTest, AnUnsubscribeReplyBlocksTheNextDispatchToItsSender) {
     EXPECT_EQ(modem.acceptedPdus().size(), 2u);
     EXPECT_EQ(table("SELECT Mobile, DataType, IFNULL(FailReason, ''), IFNULL(CampaignID, 0) "
                     "FROM SmsQueueData ORDER BY ID"),
-              (Table{{"13900000001", "3", "", std::to_string(campaign)},
-                     {"13900000002", "3", "", std::to_string(campaign)},
+              (Table{{"13900000001", "3", "", std::to_string(campaign.ID)},
+                     {"13900000002", "3", "", std::to_string(campaign.ID)},
                      {"13912345678", "2", DataMag::kOptedOutReason, "0"}}));
 }
 

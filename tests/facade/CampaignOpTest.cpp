@@ -32,9 +32,8 @@ protected:
 
 TEST_F(CampaignOpTest, QuietHoursHoldCampaignMessagesByTheClockAndTheSettings) {
     prestore_->addPrestoreDatas({"13800000001"});
-    ASSERT_EQ(prestore_->sendPrestoreData({}, "bulk", false, nullptr,
-                                          CampaignOp::createCampaign("夜间", "bulk")),
-              1);
+    DataMag::Campaign night = CampaignOp::newCampaign("夜间", "bulk");
+    ASSERT_EQ(prestore_->sendPrestoreData({}, "bulk", false, nullptr, &night), 1);
     queue_->addComportSmsDatas({"13900000000"}, "test", 1);
 
     settings_->setItemValue("QuietHoursStart", "22:00");
@@ -56,9 +55,8 @@ TEST_F(CampaignOpTest, QuietHoursHoldCampaignMessagesByTheClockAndTheSettings) {
 TEST_F(CampaignOpTest, AScheduledCampaignWaitsForItsStartByTheClock) {
     prestore_->addPrestoreDatas({"13800000001"});
     const std::int64_t start = localTime(10, 0);
-    ASSERT_EQ(prestore_->sendPrestoreData({}, "later", false, nullptr,
-                                          CampaignOp::createCampaign("", "later", start)),
-              1);
+    DataMag::Campaign later = CampaignOp::newCampaign("", "later", start);
+    ASSERT_EQ(prestore_->sendPrestoreData({}, "later", false, nullptr, &later), 1);
     DeliveryOp::setClock([=] { return start - 60; });
     EXPECT_EQ(claimNext(), "");
     DeliveryOp::setClock([=] { return start; });
@@ -67,8 +65,9 @@ TEST_F(CampaignOpTest, AScheduledCampaignWaitsForItsStartByTheClock) {
 
 TEST_F(CampaignOpTest, ProgressCountsAndEstimatesTheTimeLeftFromThePortsPace) {
     prestore_->addPrestoreDatas(numbers(10));
-    const int id = CampaignOp::createCampaign("", "hi");
-    ASSERT_EQ(prestore_->sendPrestoreData({}, "hi", false, nullptr, id), 1);
+    DataMag::Campaign campaign = CampaignOp::newCampaign("", "hi");
+    ASSERT_EQ(prestore_->sendPrestoreData({}, "hi", false, nullptr, &campaign), 1);
+    const int id = campaign.ID;
     for (int i = 0; i < 5; ++i) {
         DataMag::SmsInfoData row;
         ASSERT_EQ(queue_->claimSmsData(row, 1), 1);

@@ -19,12 +19,12 @@ protected:
     StorePtr<PrestoreDataSerialize> numbers = open<PrestoreDataSerialize>(StorePrestore);
     CampaignStore campaigns;
 
-    int newCampaign(std::int64_t startAt = 0) {
+    static Campaign newCampaign(std::int64_t startAt = 0) {
         Campaign campaign;
         campaign.Name = "春节问候";
         campaign.Message = "hello";
         campaign.StartAt = startAt;
-        return campaigns.addCampaign(campaign);
+        return campaign;
     }
     void prestore(const std::vector<std::string>& mobiles) {
         std::vector<PrestoreData> rows;
@@ -57,10 +57,10 @@ protected:
 TEST_P(CampaignStoreTest, ADispatchQueuesItsNumbersAsACampaignLessTheBlacklisted) {
     prestore({"13800000001", "13800000002", "13800000003", "13800000002"});
     ASSERT_EQ(1, campaigns.addBlacklisted({"13800000003"}, "manual"));
-    const int id = newCampaign();
+    Campaign campaign = newCampaign();
+    EXPECT_EQ(2, numbers->dispatchToQueue({}, "hello", "Admin", true, &campaign));
+    const int id = campaign.ID;
     ASSERT_GT(id, 0);
-
-    EXPECT_EQ(2, numbers->dispatchToQueue({}, "hello", "Admin", true, id));
     EXPECT_EQ(0, numbers->getPrestoreDataCount()) << "the blacklisted number leaves too";
     const CampaignCounts c = counts(id);
     EXPECT_EQ(2, c.waiting);
@@ -72,10 +72,20 @@ TEST_P(CampaignStoreTest, ADispatchQueuesItsNumbersAsACampaignLessTheBlacklisted
     EXPECT_EQ(0, list[0].StartAt);
 }
 
+TEST_P(CampaignStoreTest, AFailedDispatchLeavesNeitherMessagesNorItsCampaign) {
+    prestore({"13800000001"});
+    exec("DROP TABLE SmsQueueData");
+    Campaign campaign = newCampaign();
+    EXPECT_ANY_THROW(numbers->dispatchToQueue({}, "hello", "Admin", false, &campaign));
+    EXPECT_TRUE(campaigns.campaigns().empty());
+    EXPECT_EQ(1, numbers->getPrestoreDataCount());
+}
+
 TEST_P(CampaignStoreTest, ProgressAndActionsCoverAllOfACampaignsMessagesAndNoOthers) {
     prestore({"13800000001", "13800000002", "13800000003", "13800000004", "13800000005"});
-    const int id = newCampaign();
-    ASSERT_EQ(5, numbers->dispatchToQueue({}, "hello", "Admin", false, id));
+    Campaign campaign = newCampaign();
+    ASSERT_EQ(5, numbers->dispatchToQueue({}, "hello", "Admin", false, &campaign));
+    const int id = campaign.ID;
     addTestMessage("13900000000"); // not of the campaign
 
     SmsInfoData row;
@@ -112,7 +122,8 @@ TEST_P(CampaignStoreTest, ProgressAndActionsCoverAllOfACampaignsMessagesAndNoOth
 TEST_P(CampaignStoreTest, AScheduledCampaignIsClaimedFromItsStartOn) {
     const std::int64_t start = 1'900'000'000;
     prestore({"13800000001"});
-    ASSERT_EQ(1, numbers->dispatchToQueue({}, "later", "Admin", false, newCampaign(start)));
+    Campaign later = newCampaign(start);
+    ASSERT_EQ(1, numbers->dispatchToQueue({}, "later", "Admin", false, &later));
 
     RetryFilter before;
     before.now = start - 1;
@@ -127,7 +138,8 @@ TEST_P(CampaignStoreTest, AScheduledCampaignIsClaimedFromItsStartOn) {
 
 TEST_P(CampaignStoreTest, QuietHoursHoldCampaignMessagesButNotTestMessages) {
     prestore({"13800000001"});
-    ASSERT_EQ(1, numbers->dispatchToQueue({}, "bulk", "Admin", false, newCampaign()));
+    Campaign bulk = newCampaign();
+    ASSERT_EQ(1, numbers->dispatchToQueue({}, "bulk", "Admin", false, &bulk));
     addTestMessage("13900000000");
 
     RetryFilter quiet;

@@ -9,6 +9,8 @@
 
 namespace DataMag {
 
+class CADODatabase;
+
 // A dispatch as the operator named it.
 struct Campaign {
     int ID = 0;
@@ -43,6 +45,12 @@ class CampaignStore : public DataSerialize {
 public:
     // A new campaign; its ID, or 0 when not connected.
     int addCampaign(const Campaign& campaign);
+    // The same on an open connection, inside the caller's transaction;
+    // throws CADOException when the row was not stored.
+    static int insertCampaign(CADODatabase& db, const Campaign& campaign);
+    // Deletes the campaign when no message belongs to it (a dispatch that
+    // failed); 1 when deleted.
+    int removeEmptyCampaign(int campaignId);
     // Every campaign, newest first.
     std::vector<Campaign> campaigns();
     // The counts of every campaign, in no particular order.

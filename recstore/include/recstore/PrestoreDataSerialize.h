@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recstore/CampaignStore.h"
 #include "recstore/DataSerialize.h"
 #include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
@@ -28,11 +29,13 @@ public:
     // Queues a waiting message (any port) for each number with these IDs,
     // all numbers for no IDs, and deletes them, in one transaction; nothing
     // is held in memory per number. Numbers on the blacklist are not
-    // queued (but leave the pre-store too); the rows carry campaignId when
-    // it is above 0. The number queued, -1 when not connected; a failure
-    // throws with both tables unchanged.
+    // queued (but leave the pre-store too). With a campaign, it is stored in
+    // the same transaction (its ID set) and the rows belong to it. The
+    // number queued, -1 when not connected; a failure throws with every
+    // table unchanged.
     int dispatchToQueue(const std::vector<int>& ids, const std::string& message,
-                        const std::string& userId, bool onePerNumber = false, int campaignId = 0);
+                        const std::string& userId, bool onePerNumber = false,
+                        Campaign* campaign = nullptr);
 
 protected:
     int parseData(CADORecordset& rs, PrestoreData& row);
