@@ -16,6 +16,7 @@
 #include "engine/codec/AtCommandSender.h"
 #include "engine/codec/AtCommands.h"
 #include "engine/codec/PduCodec.h"
+#include "facade/CampaignOp.h"
 #include "facade/ComportOp.h"
 #include "facade/DeliveryOp.h"
 #include "facade/SmsDataInfoOp.h"
@@ -335,8 +336,21 @@ bool ComProcessWnd::claim(DataMag::SmsInfoData& record) {
         SmsDataInfoOp& queue = SmsDataInfoOp::getSingleton();
         for (;;) {
             if (queue.claimSmsData(record, portNumber_,
-                                   RetryScheduler::claimFilter(othersCanSend())) != 1)
+                                   CampaignOp::withCampaignRules(
+                                       RetryScheduler::claimFilter(othersCanSend()))) != 1)
                 return false;
+            if (record.DataType == DataMag::SmsFailed) {
+                // The number opted out: the claim failed the row instead.
+                Common::logMessage("comport" + std::to_string(portNumber_) + ": message " +
+                                       std::to_string(record.ID) + " to \"" + record.Mobile +
+                                       "\" not sent: the number is on the blacklist",
+                                   Common::LogLevelInfo);
+                if (thread_)
+                    thread_->postSendResult(record, false);
+                if (stopping())
+                    return false;
+                continue;
+            }
             if (isValidDestination(record.Mobile))
                 return true;
             // Never handed to the modem: failed at once, and the next one taken.

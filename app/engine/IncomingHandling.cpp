@@ -10,6 +10,7 @@
 #include "engine/ReplyUpload.h"
 #include "engine/codec/AtCommands.h"
 #include "engine/codec/PduCodec.h"
+#include "facade/CampaignOp.h"
 #include "facade/ScopedStore.h"
 #include "recstore/CADOException.h"
 
@@ -225,6 +226,20 @@ void uploadIfWanted(const IncomingReply& incoming, ComProcessWnd& link) {
                     link);
 }
 
+// A whole reply that is an unsubscribe word puts its sender on the
+// blacklist; the reply itself is stored either way.
+void optOutIfAsked(const IncomingReply& incoming, int port) {
+    if (incoming.partial)
+        return;
+    try {
+        CampaignOp::applyOptOut(incoming.reply.Mobile, incoming.reply.Message);
+    } catch (const DataMag::CADOException& e) {
+        Common::logMessage("opt-out of \"" + incoming.reply.Mobile + "\" on comport" +
+                               std::to_string(port) + " not recorded: " + e.getDescription(),
+                           Common::LogLevelError);
+    }
+}
+
 // A listed reply that cannot be stored stays on the SIM, so it is not spooled.
 bool storeListedReply(const DataMag::ReplyMessage& reply, int port) {
     std::string error;
@@ -334,6 +349,7 @@ std::vector<int> handleDeliverNotices(const std::string& text, ComProcessWnd& li
         if (ComThread* thread = link.thread())
             thread->postReply(incoming->reply);
         storeReply(incoming->reply, link.portNumber());
+        optOutIfAsked(*incoming, link.portNumber());
         uploadIfWanted(*incoming, link);
         // The last part came routed: the listed ones of its message may go now.
         if (!incoming->partial && !incoming->partKey.empty()) {
@@ -413,6 +429,7 @@ std::vector<int> handleListing(const std::string& text, ComProcessWnd& link) {
         // One that cannot be stored stays on the SIM and is uploaded when the
         // next listing stores it, so the service does not get it twice.
         if (storeListedReply(incoming->reply, link.portNumber())) {
+            optOutIfAsked(*incoming, link.portNumber());
             uploadIfWanted(*incoming, link);
             deletable.push_back(*index);
             if (!incoming->partKey.empty()) {

@@ -4,6 +4,7 @@
 #include "corekit/Log.h"
 #include "facade/ScopedStore.h"
 #include "facade/SmsDataInfoOp.h"
+#include "recstore/CampaignStore.h"
 
 #include <algorithm>
 #include <span>
@@ -131,12 +132,24 @@ PrestoreDataOp::DispatchPlan PrestoreDataOp::planDispatch(const std::vector<int>
     std::vector<DataMag::PrestoreData> rows;
     readRows(*store, ids, rows);
     plan.numbers = static_cast<int>(rows.size());
-    firstOfEachNumber(rows, &plan.duplicates);
+    const std::vector<DataMag::PrestoreData> unique = firstOfEachNumber(rows, &plan.duplicates);
+    std::unordered_set<std::string> blacklisted;
+    DataMag::CampaignStore campaigns;
+    if (campaigns.initialize(databasePath_, databasePassword_) == 0)
+        return plan;
+    for (DataMag::BlacklistEntry& entry : campaigns.blacklist())
+        blacklisted.insert(std::move(entry.Mobile));
+    if (!blacklisted.empty())
+        plan.blacklisted = static_cast<int>(
+            std::count_if(unique.begin(), unique.end(), [&](const DataMag::PrestoreData& row) {
+                return blacklisted.count(row.Mobile) > 0;
+            }));
     return plan;
 }
 
 int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::string& message,
-                                     bool removeDuplicates, int* queued) {
+                                     bool removeDuplicates, int* queued,
+                                     DataMag::Campaign* campaign) {
     if (queued != nullptr)
         *queued = 0;
     ScopedStore<DataMag::PrestoreDataSerialize> store(databasePath_, databasePassword_);
@@ -144,7 +157,8 @@ int PrestoreDataOp::sendPrestoreData(const std::vector<int>& ids, const std::str
         return 0;
     // The database copies and deletes the numbers in one transaction; a
     // failure throws with the pre-store and the queue as they were.
-    const int count = store->dispatchToQueue(ids, message, environmentUserId(), removeDuplicates);
+    const int count =
+        store->dispatchToQueue(ids, message, environmentUserId(), removeDuplicates, campaign);
     if (count < 0)
         return 0;
     if (queued != nullptr)

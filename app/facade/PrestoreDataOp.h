@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corekit/Singleton.h"
+#include "recstore/CampaignStore.h"
 #include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 
@@ -33,15 +34,20 @@ public:
     // fails nothing is removed. 1 when dispatched, 0 when a store was unavailable.
     // With removeDuplicates a number listed more than once is queued once
     // (every copy still leaves the pre-store). queued, when given, receives
-    // the number of messages queued.
+    // the number of messages queued. Blacklisted numbers are not queued.
+    // With a campaign (an empty name: the date and time), it is stored with
+    // the messages in one transaction and its ID set.
     int sendPrestoreData(const std::vector<int>& ids, const std::string& message,
-                         bool removeDuplicates = false, int* queued = nullptr);
+                         bool removeDuplicates = false, int* queued = nullptr,
+                         DataMag::Campaign* campaign = nullptr);
 
     // What a dispatch to these IDs (all numbers for an empty vector) would
-    // queue: the numbers and how many of them repeat an earlier one.
+    // queue: the numbers, how many of them repeat an earlier one, and how
+    // many distinct numbers are on the blacklist (skipped).
     struct DispatchPlan {
         int numbers = 0;
         int duplicates = 0;
+        int blacklisted = 0;
     };
     DispatchPlan planDispatch(const std::vector<int>& ids);
 

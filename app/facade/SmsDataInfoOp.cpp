@@ -2,10 +2,12 @@
 
 #include "GlobalEvn.h"
 #include "corekit/Log.h"
+#include "facade/CampaignOp.h"
 #include "facade/ProcessIdentity.h"
 #include "facade/ScopedStore.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -145,11 +147,29 @@ int SmsDataInfoOp::addPrestoreSmsDatas(const std::vector<DataMag::PrestoreData>&
 }
 
 int SmsDataInfoOp::addTemplateSmsDatas(const MessageTemplate::FieldTable& table,
-                                       const std::string& text) {
+                                       const std::string& text, int campaignId, int* skipped) {
     const std::string userId = environmentUserId();
-    return addSmsDatas(table.rows.size(), [&](std::size_t i) {
-        const auto& row = table.rows[i];
-        return waitingMessage(row.values[0], MessageTemplate::fill(text, table, row), userId, 0);
+    std::unordered_set<std::string> blacklisted;
+    {
+        DataMag::CampaignStore store;
+        if (store.initialize(databasePath_, databasePassword_) == 0)
+            return 0;
+        for (DataMag::BlacklistEntry& entry : store.blacklist())
+            blacklisted.insert(std::move(entry.Mobile));
+    }
+    std::vector<std::size_t> kept;
+    kept.reserve(table.rows.size());
+    for (std::size_t i = 0; i < table.rows.size(); ++i)
+        if (blacklisted.count(CampaignOp::normalNumber(table.rows[i].values[0])) == 0)
+            kept.push_back(i);
+    if (skipped != nullptr)
+        *skipped = static_cast<int>(table.rows.size() - kept.size());
+    return addSmsDatas(kept.size(), [&](std::size_t i) {
+        const auto& row = table.rows[kept[i]];
+        DataMag::SmsInfoData message =
+            waitingMessage(row.values[0], MessageTemplate::fill(text, table, row), userId, 0);
+        message.CampaignID = campaignId;
+        return message;
     });
 }
 

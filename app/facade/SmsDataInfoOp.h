@@ -65,8 +65,11 @@ public:
     // Queues one waiting message per row of table for any port, with the
     // text's fields filled from the row (MessageTemplate::fill); sender = the
     // environment's user id. Rows go in batches, one transaction each.
+    // Rows to blacklisted numbers are left out (skipped, when given, counts
+    // them); the rest belong to the campaign when campaignId is above 0.
     // 1, or 0 when the store cannot be opened.
-    int addTemplateSmsDatas(const MessageTemplate::FieldTable& table, const std::string& text);
+    int addTemplateSmsDatas(const MessageTemplate::FieldTable& table, const std::string& text,
+                            int campaignId = 0, int* skipped = nullptr);
     // Queues test messages that only the given port may send, sender "Admin",
     // with Priority 1 so they go before the bulk.
     // 1, or 0 when the store cannot be opened.

@@ -503,6 +503,12 @@ Skipped lines:</translation>
 <context>
     <name>PrestoreDataPage</name>
     <message>
+        <source>
+其中%1个号码已退订，不发送。</source>
+        <translation>
+%1 of them unsubscribed and are left out.</translation>
+    </message>
+    <message>
         <source>预存号码</source>
         <translation>Stored numbers</translation>
     </message>
@@ -904,6 +910,14 @@ No port is running; start one in the port list.</translation>
 <context>
     <name>createSheetPages</name>
     <message>
+        <source>群发任务</source>
+        <translation>Campaigns</translation>
+    </message>
+    <message>
+        <source>黑名单</source>
+        <translation>Blacklist</translation>
+    </message>
+    <message>
         <source>发送端口</source>
         <translation>Ports</translation>
     </message>
@@ -950,6 +964,218 @@ No port is running; start one in the port list.</translation>
     <message>
         <source>关于Ostrel</source>
         <translation>About Ostrel</translation>
+    </message>
+</context>
+<context>
+    <name>TemplateSendDlg</name>
+    <message>
+        <source>发送给%1个号码。</source>
+        <translation>Send to %1 numbers.</translation>
+    </message>
+    <message>
+        <source>
+其中%1个号码已退订，不发送。</source>
+        <translation>
+%1 of them unsubscribed and are left out.</translation>
+    </message>
+    <message>
+        <source>
+确定发送吗？</source>
+        <translation>
+Send now?</translation>
+    </message>
+</context>
+<context>
+    <name>CampaignConfirmDlg</name>
+    <message>
+        <source>确认群发</source>
+        <translation>Confirm the campaign</translation>
+    </message>
+    <message>
+        <source>定时发送</source>
+        <translation>Start at</translation>
+    </message>
+    <message>
+        <source>去除重复号码</source>
+        <translation>Send repeated numbers once</translation>
+    </message>
+    <message>
+        <source>任务名称：</source>
+        <translation>Campaign name:</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>Start:</translation>
+    </message>
+</context>
+<context>
+    <name>CampaignPage</name>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>停止发送</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>继续发送</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>重发失败</source>
+        <translation>Resend failed</translation>
+    </message>
+    <message>
+        <source>任务名称</source>
+        <translation>Campaign</translation>
+    </message>
+    <message>
+        <source>创建时间</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>总数</source>
+        <translation>Total</translation>
+    </message>
+    <message>
+        <source>已发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>已送达</source>
+        <translation>Delivered</translation>
+    </message>
+    <message>
+        <source>待发送</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>已停发</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>预计剩余</source>
+        <translation>Time left</translation>
+    </message>
+    <message>
+        <source>约%1分</source>
+        <translation>about %1 min</translation>
+    </message>
+    <message>
+        <source>约%1小时%2分</source>
+        <translation>about %1 h %2 min</translation>
+    </message>
+    <message>
+        <source>群发任务读取失败：%1</source>
+        <translation>Campaigns could not be read: %1</translation>
+    </message>
+    <message>
+        <source>立即</source>
+        <translation>At once</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>已完成</source>
+        <translation>Done</translation>
+    </message>
+</context>
+<context>
+    <name>BlacklistPage</name>
+    <message>
+        <source>回复退订</source>
+        <translation>Unsubscribed by reply</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>手动添加</source>
+        <translation>Added by hand</translation>
+    </message>
+    <message>
+        <source>导入黑名单</source>
+        <translation>Import blacklist</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt *.csv);;所有文件 (*)</source>
+        <translation>Text files (*.txt *.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>导出黑名单</source>
+        <translation>Export blacklist</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>手机号码，多个用逗号分隔</source>
+        <translation>Mobile numbers, separated by commas</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除所选</source>
+        <translation>Delete selected</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>手机号码</source>
+        <translation>Mobile number</translation>
+    </message>
+    <message>
+        <source>加入时间</source>
+        <translation>Added</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>黑名单读取失败：%1</source>
+        <translation>The blacklist could not be read: %1</translation>
+    </message>
+    <message>
+        <source>共%1个号码</source>
+        <translation>%1 numbers</translation>
+    </message>
+    <message>
+        <source>请输入手机号码</source>
+        <translation>Please enter a mobile number</translation>
+    </message>
+    <message>
+        <source>导入失败：%1</source>
+        <translation>Import failed: %1</translation>
+    </message>
+    <message>
+        <source>导入%1个号码</source>
+        <translation>%1 numbers imported</translation>
+    </message>
+    <message>
+        <source>已导出到%1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>Export failed</translation>
     </message>
 </context>
 </TS>

@@ -32,12 +32,15 @@ ExportRunner::Outcome ExportRunner::run(QWidget* owner, const std::string& datab
     QTimer poll;
     std::jthread worker([&](std::stop_token stop) {
         try {
-            outcome.result = DataMag::exportCsv(databasePath, request, target,
-                                                [&](std::int64_t rows, std::int64_t all) {
-                                                    done = rows;
-                                                    total = all;
-                                                    return !stop.stop_requested();
-                                                });
+            const auto report = [&](std::int64_t rows, std::int64_t all) {
+                done = rows;
+                total = all;
+                return !stop.stop_requested();
+            };
+            // The file's name chooses the format: .xlsx a workbook, else CSV.
+            outcome.result = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+                                 ? DataMag::exportXlsx(databasePath, request, target, report)
+                                 : DataMag::exportCsv(databasePath, request, target, report);
         } catch (const DataMag::CADOException& e) {
             Common::logMessage("export to " + target + " failed: " + e.getDescription(),
                                Common::LogLevelError);

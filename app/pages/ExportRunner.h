@@ -6,8 +6,9 @@
 
 class QWidget;
 
-// Runs a CSV export on a worker thread while the window keeps painting, with
-// a progress dialog that can cancel it, and tells the outcome in a message.
+// Runs a CSV or .xlsx export (chosen by the file's name) on a worker thread
+// while the window keeps painting, with a progress dialog that can cancel it,
+// and tells the outcome in a message.
 class ExportRunner {
 public:
     struct Outcome {

@@ -2,7 +2,9 @@
 
 #include "engine/ComportManager.h"
 #include "engine/PortEntry.h"
+#include "facade/CampaignOp.h"
 #include "facade/PrestoreDataOp.h"
+#include "pages/CampaignConfirmDlg.h"
 #include "pages/MessageLength.h"
 #include "pages/TemplateSendDlg.h"
 #include "shell/BackgroundRunner.h"
@@ -196,17 +198,27 @@ void PrestoreDataPage::dispatch(const std::vector<int>& ids, const std::string& 
                            .arg(length.units);
     if (plan.duplicates > 0)
         question += tr("\n其中%1个号码重复。").arg(plan.duplicates);
+    if (plan.blacklisted > 0)
+        question += tr("\n其中%1个号码已退订，不发送。").arg(plan.blacklisted);
     question += tr("\n确定发送吗？");
-    bool removeDuplicates = true;
-    if (!MessageBox::confirm(this, question, tr("去除重复号码"), &removeDuplicates))
+    const CampaignConfirmDlg::Answer answer = CampaignConfirmDlg::ask(this, question, true);
+    if (!answer.accepted)
         return;
 
     int result = 0;
     int queued = 0;
+    // The campaign is stored with its messages in one transaction.
+    DataMag::Campaign campaign = CampaignOp::newCampaign(answer.name, text, answer.startAt);
     if (op != nullptr)
         runner_->run(tr("正在加入发送队列（%1个号码）…").arg(plan.numbers),
-                     "dispatching pre-stored numbers",
-                     [&] { result = op->sendPrestoreData(ids, text, removeDuplicates, &queued); });
+                     "dispatching pre-stored numbers", [&] {
+                         result = op->sendPrestoreData(ids, text, answer.removeDuplicates, &queued,
+                                                       &campaign);
+                     });
+    // Every number was blacklisted: no campaign without messages stays.
+    if (result == 1 && queued == 0 && campaign.ID > 0)
+        callDatabase("discarding an empty campaign",
+                     [&] { CampaignOp::discardIfEmpty(campaign.ID); });
     pager().showCurrentPage();
     emit queueChanged();
     // Nothing was queued when the dispatch failed, and the numbers are still

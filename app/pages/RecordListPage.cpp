@@ -151,13 +151,15 @@ void RecordListPage::enableRecordFilter(FilterSetup setup) {
         pager_->showFirstPage();
     });
     connect(filterBar_, &RecordFilterBar::exportRequested, this, [this] {
-        QString path = exportPathChooser_
-                           ? exportPathChooser_()
-                           : QFileDialog::getSaveFileName(this, tr("导出"), QString(),
-                                                          QStringLiteral("CSV (*.csv)"));
+        QString path =
+            exportPathChooser_
+                ? exportPathChooser_()
+                : QFileDialog::getSaveFileName(this, tr("导出"), QString(),
+                                               QStringLiteral("CSV (*.csv);;Excel (*.xlsx)"));
         if (path.isEmpty())
             return;
-        if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+            !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
             path += QStringLiteral(".csv");
         exportTo(path);
     });

@@ -3,6 +3,7 @@
 #include "api/ApiServer.h"
 #include "engine/ReplyUpload.h"
 #include "engine/SimListing.h"
+#include "facade/CampaignRules.h"
 #include "facade/DeliveryOp.h"
 #include "facade/SystemSettingOp.h"
 #include "pages/SendSettingsDlg.h"
@@ -86,6 +87,11 @@ SystemSettingsDlg::SystemSettingsDlg(QWidget* parent) : QDialog(parent) {
         dialog.exec();
     });
 
+    QGroupBox* campaigns = group(tr("群发"), "campaignGroup", form, this);
+    addText(form, "QuietHoursStart", tr("免打扰开始"), TextKind::ClockTime);
+    addText(form, "QuietHoursEnd", tr("免打扰结束"), TextKind::ClockTime);
+    addText(form, "OptOutWords", tr("退订回复词"), TextKind::Plain);
+
     QGroupBox* http = group(tr("HTTP接口"), "httpApiGroup", form, this);
     addText(form, "HttpListen", tr("监听地址"), TextKind::Listen);
     addText(form, "ApiToken", tr("访问令牌"), TextKind::Secret);
@@ -100,8 +106,9 @@ SystemSettingsDlg::SystemSettingsDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(pages, 1, 0);
     layout->addWidget(sending, 0, 1);
     layout->addWidget(http, 1, 1);
-    layout->setRowStretch(2, 1);
-    layout->addWidget(buttons, 3, 0, 1, 2);
+    layout->addWidget(campaigns, 2, 0, 1, 2);
+    layout->setRowStretch(3, 1);
+    layout->addWidget(buttons, 4, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (save())
             accept();
@@ -121,6 +128,10 @@ void SystemSettingsDlg::addText(QFormLayout* form, const char* setting, const QS
         field.edit->setPlaceholderText(QStringLiteral("https://…"));
     if (kind == TextKind::Listen)
         field.edit->setPlaceholderText(QStringLiteral("127.0.0.1:8080"));
+    if (kind == TextKind::ClockTime && !field.stored)
+        field.edit->setPlaceholderText(tr("不设置"));
+    if (std::string_view(setting) == "OptOutWords" && !field.stored)
+        field.edit->setPlaceholderText(QStringLiteral("TD,T,退订,N"));
     // Wide enough for an address; the hint always shows whole.
     const QFontMetrics metrics = field.edit->fontMetrics();
     field.edit->setMinimumWidth(
@@ -169,6 +180,14 @@ bool SystemSettingsDlg::checkTexts(QString& problem) const {
             continue;
         if (field.kind == TextKind::WebPage && !isWebPage(text)) {
             problem = tr("“%1”不是网页地址，请以http://或https://开头。").arg(text);
+            field.edit->setFocus();
+            return false;
+        }
+        // A quiet-hours end alone is a time the claim can read: "HH:MM".
+        if (field.kind == TextKind::ClockTime &&
+            !CampaignRules::quietHours(text.toStdString(), "00:00") &&
+            !CampaignRules::quietHours(text.toStdString(), "12:00")) {
+            problem = tr("“%1”不是时间，请写成“时:分”，例如22:00。").arg(text);
             field.edit->setFocus();
             return false;
         }

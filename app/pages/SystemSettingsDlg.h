@@ -35,7 +35,7 @@ public:
     QPushButton* sendSettingsButton() const { return sendSettings_; }
 
 private:
-    enum class TextKind { Plain, WebPage, Listen, Secret };
+    enum class TextKind { Plain, WebPage, Listen, Secret, ClockTime };
     struct TextField {
         std::string setting;
         TextKind kind;

@@ -3,7 +3,9 @@
 #include "GlobalEvn.h"
 #include "corekit/Log.h"
 #include "engine/codec/PduCodec.h"
+#include "facade/CampaignOp.h"
 #include "facade/SmsDataInfoOp.h"
+#include "pages/CampaignConfirmDlg.h"
 #include "recstore/CADOException.h"
 #include "recstore/MessageTemplates.h"
 #include "shell/DatabaseCall.h"
@@ -221,16 +223,37 @@ int TemplateSendDlg::send() {
         MessageBox::information(this, problem_->text());
         return 0;
     }
+    int blacklisted = 0;
+    callDatabase("counting blacklisted numbers", [&] {
+        const auto numbers = CampaignOp::blacklistedNumbers();
+        for (const auto& row : table_.rows)
+            if (numbers.count(CampaignOp::normalNumber(row.values[0])) > 0)
+                ++blacklisted;
+    });
+    QString question = tr("发送给%1个号码。").arg(table_.rows.size());
+    if (blacklisted > 0)
+        question += tr("\n其中%1个号码已退订，不发送。").arg(blacklisted);
+    question += tr("\n确定发送吗？");
+    const CampaignConfirmDlg::Answer answer = CampaignConfirmDlg::ask(this, question, false);
+    if (!answer.accepted)
+        return 0;
+
+    const std::string text = text_->toPlainText().toStdString();
     int result = 0;
+    int skipped = 0;
+    int campaign = 0;
     if (SmsDataInfoOp* op = SmsDataInfoOp::getSingletonPtr())
         callDatabase("queueing template messages", [&] {
-            result = op->addTemplateSmsDatas(table_, text_->toPlainText().toStdString());
+            campaign = CampaignOp::createCampaign(answer.name, text, answer.startAt);
+            result = op->addTemplateSmsDatas(table_, text, campaign, &skipped);
         });
+    if (campaign > 0 && result == 0)
+        callDatabase("discarding an empty campaign", [&] { CampaignOp::discardIfEmpty(campaign); });
     if (result == 0) {
         MessageBox::information(this, tr("提交失败"));
         return 0;
     }
-    const int queued = static_cast<int>(table_.rows.size());
+    const int queued = static_cast<int>(table_.rows.size()) - skipped;
     MessageBox::information(this, tr("已提交%1条短信").arg(queued));
     return queued;
 }

@@ -32,5 +32,7 @@ enum SheetPageId : int {
     PAGE_WEBSITE = 11,
     PAGE_STATISTICS = 12,
     PAGE_SENDING = 13, // shown in the tree after the send queue
-    PAGE_COUNT = 14,
+    PAGE_CAMPAIGNS = 14,
+    PAGE_BLACKLIST = 15,
+    PAGE_COUNT = 16,
 };

@@ -1,3 +1,5 @@
+#include "pages/BlacklistPage.h"
+#include "pages/CampaignPage.h"
 #include "pages/PrestoreDataPage.h"
 #include "pages/SmsFailSendQueuePage.h"
 #include "pages/SmsReceiveReplyDataLivingPage.h"
@@ -59,6 +61,10 @@ const SheetPageTable& sheetPageTable() {
          [] { return make<ADMainWebsitePage>(); }},
         {12, QCoreApplication::translate("createSheetPages", "统计报表"),
          [] { return make<StatisticsPage>(false); }},
+        {14, QCoreApplication::translate("createSheetPages", "群发任务"),
+         [] { return make<CampaignPage>(false); }},
+        {15, QCoreApplication::translate("createSheetPages", "黑名单"),
+         [] { return make<BlacklistPage>(false); }},
     };
     return table;
 }

@@ -6,7 +6,10 @@
 //   3. CSV export of every row against the sqlite3 tool's ".mode csv" of the
 //      same query (target at most 2x), the export's peak memory (target under
 //      50 MB, measured in a child process that does only the export), and a
-//      round trip of the file through python3's csv reader.
+//      round trip of the file through python3's csv reader; the same export
+//      to .xlsx beside it (time and peak memory), read back by openpyxl;
+//   4. a claim with every waiting row in one campaign, outside and inside
+//      quiet hours (quiet: no row may be taken, none is scanned for it).
 // Usage: bench_campaign [row count]
 
 #include "recstore/CADODatabase.h"
@@ -72,12 +75,16 @@ const ExportRequest& queueExport(const SqlCondition& condition) {
 }
 
 // Exports in a child process; its peak resident size in KiB, -1 on failure.
-long exportPeakKiB(const std::string& db, const std::string& csv, double& seconds) {
+long exportPeakKiB(const std::string& db, const std::string& file, double& seconds,
+                   bool xlsx = false) {
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         try {
-            exportCsv(db, queueExport({}), csv);
+            if (xlsx)
+                exportXlsx(db, queueExport({}), file);
+            else
+                exportCsv(db, queueExport({}), file);
         } catch (...) {
             ::_exit(1);
         }
@@ -199,6 +206,42 @@ int main(int argc, char** argv) {
             " 'last', r[-1][1], r[-1][2]); assert len(r)-1==int(sys.argv[2]) and "
             "r[-1][2]=='您好，第0条 \\\"通知\\\"'\" '" +
             ours + "' " + std::to_string(rows));
+
+    const std::string book = (folder / "ours.xlsx").string();
+    double bookSeconds = 0;
+    const long bookPeak = exportPeakKiB(db, book, bookSeconds, true);
+    std::printf("export %ld rows to .xlsx: %.2f s (CSV %.2f s), peak memory %.1f MB (limit 50)\n",
+                rows, bookSeconds, oursSeconds, static_cast<double>(bookPeak) / 1024.0);
+    // Debian's python3 with python3-openpyxl: rows and the last one's text.
+    runTool(
+        "/usr/bin/python3 -c \"import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1], "
+        "read_only=True); n=0; last=None\nfor ws in b.worksheets:\n for r in "
+        "ws.iter_rows(values_only=True): n+=1; last=r\nprint('openpyxl: sheets', "
+        "len(b.worksheets), 'rows', n-len(b.worksheets), 'last', last[1], last[2]); "
+        "assert n-len(b.worksheets)==int(sys.argv[2]) and last[2]=='您好，第0条 \\\"通知\\\"'\" '" +
+        book + "' " + std::to_string(rows));
+
+    {
+        // Every waiting row (a quarter of the queue) belongs to one campaign.
+        CADODatabase campaignDb;
+        campaignDb.open(buildConnectionString(db, ""));
+        campaignDb.execute("INSERT INTO Campaign (Name) VALUES ('bench')");
+        campaignDb.execute("UPDATE SmsQueueData SET CampaignID = 1 WHERE DataType = 0");
+        DataManager manager;
+        SmsDataSerialize queue;
+        queue.initialize(db, "");
+        SmsInfoData row;
+        RetryFilter filter;
+        filter.now = 1'800'000'000;
+        const double open = medianMs(21, [&] { queue.claimSmsData(1, "bench:1:1", row, filter); });
+        filter.campaignsHeld = true;
+        int taken = 0;
+        const double quiet =
+            medianMs(21, [&] { taken += queue.claimSmsData(1, "bench:1:1", row, filter); });
+        std::printf("claim with %ld campaign rows waiting: %.3f ms; in quiet hours %.3f ms "
+                    "(%d taken)\n",
+                    rows / 4, open, quiet, taken);
+    }
 
     std::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -1,5 +1,6 @@
 #include "recstore/CsvExport.h"
 
+#include "ExportQuery.h"
 #include "PageQuery.h"
 #include "SqlStatement.h"
 #include "recstore/CADOException.h"
@@ -59,7 +60,9 @@ private:
     bool kept_ = false;
 };
 
-std::string selectText(const ExportRequest& request) {
+} // namespace
+
+std::string exportSelectText(const ExportRequest& request) {
     std::string text = "SELECT ";
     for (std::size_t i = 0; i < request.columns.size(); ++i)
         text += (i == 0 ? "" : ", ") + request.columns[i].column;
@@ -69,7 +72,13 @@ std::string selectText(const ExportRequest& request) {
     return text + " ORDER BY ID DESC";
 }
 
-} // namespace
+std::int64_t exportRowCount(CADODatabase& db, const ExportRequest& request) {
+    SqlStatement count(db.handle(), PageQuery::countText(request.table, request.condition.where));
+    count.bind(request.condition.params);
+    if (count.step())
+        return std::get<std::int64_t>(count.columnValue(0));
+    return 0;
+}
 
 void appendCsvField(std::string& line, std::string_view field) {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -92,14 +101,7 @@ ExportResult exportCsv(const std::string& databasePath, const ExportRequest& req
     CADODatabase db;
     db.open(buildConnectionString(databasePath, ""));
 
-    std::int64_t total = 0;
-    {
-        SqlStatement count(db.handle(),
-                           PageQuery::countText(request.table, request.condition.where));
-        count.bind(request.condition.params);
-        if (count.step())
-            total = std::get<std::int64_t>(count.columnValue(0));
-    }
+    const std::int64_t total = exportRowCount(db, request);
 
     ExportResult result;
     PartFile file(path + ".part");
@@ -111,7 +113,7 @@ ExportResult exportCsv(const std::string& databasePath, const ExportRequest& req
     }
     buffer += "\r\n";
 
-    SqlStatement rows(db.handle(), selectText(request));
+    SqlStatement rows(db.handle(), exportSelectText(request));
     rows.bind(request.condition.params);
     const int columns = static_cast<int>(request.columns.size());
     while (rows.step()) {

@@ -68,28 +68,40 @@ void PrestoreDataSerialize::fillDispatchIds(const std::vector<int>& ids) {
 }
 
 int PrestoreDataSerialize::dispatchToQueue(const std::vector<int>& ids, const std::string& message,
-                                           const std::string& userId, bool onePerNumber) {
+                                           const std::string& userId, bool onePerNumber,
+                                           Campaign* campaign) {
     if (!connected())
         return -1;
     // Queue and delete in one write transaction: a failure part-way leaves
-    // both tables as they were, and nobody adds numbers between the two.
+    // the tables as they were (no campaign without messages either), and
+    // nobody adds numbers between the two.
     WriteTransaction transaction(db());
+    int campaignId = 0;
+    if (campaign != nullptr) {
+        campaignId = CampaignStore::insertCampaign(db(), *campaign);
+        campaign->ID = campaignId;
+    }
     std::string source = "PreStoreData";
+    std::string picked;
     if (!ids.empty()) {
         db().execute("CREATE TEMP TABLE IF NOT EXISTS DispatchIds (ID INTEGER PRIMARY KEY)");
         db().execute("DELETE FROM temp.DispatchIds");
         fillDispatchIds(ids);
-        source += " WHERE ID IN (SELECT ID FROM temp.DispatchIds)";
+        picked = "ID IN (SELECT ID FROM temp.DispatchIds)";
+        source += " WHERE " + picked;
     }
     // With onePerNumber a number pre-stored twice is queued once, from its
-    // oldest row; every chosen row leaves the pre-store either way.
-    const std::string chosen = onePerNumber ? "PreStoreData WHERE ID IN (SELECT MIN(ID) FROM " +
-                                                  source + " GROUP BY Mobile)"
-                                            : source;
-    db().execute("INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, "
-                 "SendCount) SELECT ?, Mobile, ?, 0, 0, 0 FROM " +
-                     chosen + " ORDER BY ID",
-                 {userId, message});
+    // oldest row; a blacklisted number is not queued. Every chosen row
+    // leaves the pre-store either way.
+    std::string chosen =
+        onePerNumber ? "ID IN (SELECT MIN(ID) FROM " + source + " GROUP BY Mobile)" : picked;
+    chosen +=
+        std::string(chosen.empty() ? "" : " AND ") + "Mobile NOT IN (SELECT Mobile FROM Blacklist)";
+    db().execute(
+        "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, "
+        "SendCount, CampaignID) SELECT ?, Mobile, ?, 0, 0, 0, ? FROM PreStoreData WHERE " +
+            chosen + " ORDER BY ID",
+        {userId, message, campaignId > 0 ? SqlValue(std::int64_t{campaignId}) : SqlValue()});
     const int queued = db().getRecordsAffected();
     db().execute("DELETE FROM " + source);
     if (!ids.empty())

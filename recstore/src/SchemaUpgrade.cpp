@@ -115,6 +115,21 @@ const std::vector<Step>& steps() {
              {"CREATE INDEX IF NOT EXISTS SmsStatus_ReceiveTime ON SmsStatus (ReceiveTime)"},
              {"CREATE TABLE IF NOT EXISTS MessageTemplate (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
               "Name TEXT UNIQUE, Body TEXT)"},
+             // A dispatch as the operator named it; StartAt (seconds since the
+             // epoch, NULL = at once) holds its rows back from the claim until then.
+             {"CREATE TABLE IF NOT EXISTS Campaign (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+              "Name TEXT NOT NULL, Message TEXT, CreateTime DATETIME, StartAt INTEGER)"},
+             {"ALTER TABLE SmsQueueData ADD COLUMN CampaignID INTEGER", "SmsQueueData",
+              "CampaignID"},
+             // The claim finds the first waiting test message (no campaign) here.
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_ClaimLoose ON SmsQueueData "
+              "(DataType, CampaignID, Priority DESC, ID)"},
+             // A campaign's progress counts its rows by state.
+             {"CREATE INDEX IF NOT EXISTS SmsQueueData_Campaign ON SmsQueueData "
+              "(CampaignID, DataType)"},
+             // Numbers in their normal form that asked for no more messages.
+             {"CREATE TABLE IF NOT EXISTS Blacklist (Mobile TEXT PRIMARY KEY, AddTime DATETIME, "
+              "Source TEXT)"},
              // The host whose ostrel-smsd drives the port (empty on a database
              // of one machine).
              {"ALTER TABLE ComPort ADD COLUMN Host TEXT", "ComPort", "Host"},

@@ -17,9 +17,8 @@ namespace {
 
 constexpr const char* kTable = "SmsQueueData";
 
-const std::string kInsert =
-    "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, SendCount, Priority) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?)";
+const std::string kInsert = "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, "
+                            "SendCount, Priority, CampaignID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 
 // The oldest row of the type bound to the port, and the oldest unbound one:
 // each arm walks the (DataType, ComPort) index in ID order, so the claim stays
@@ -33,21 +32,49 @@ const std::string kClaim =
     "ORDER BY ID LIMIT 1) "
     "ORDER BY ID LIMIT 1";
 
+// Whether the row's number is on the blacklist (a primary-key lookup).
+const std::string kOptedOut =
+    "EXISTS (SELECT 1 FROM Blacklist WHERE Blacklist.Mobile = SmsQueueData.Mobile)";
+
+// What a port may take of the waiting rows: bound to it or to no port; a
+// row waiting for a retry once its time has come, an unbound one not by the
+// port that failed it while another port can send.
+const std::string kClaimable = "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) "
+                               "AND (RetryAt IS NULL OR (RetryAt <= ? AND (IFNULL(ComPort, 0) <> 0 "
+                               "OR ? = 0 OR RetryPort IS NULL OR RetryPort <> ?))) ";
+
 // One statement claims: the sub-select finds the candidate, the outer guard
 // "DataType = 0" makes a row changed meanwhile (claimed elsewhere, stopped,
 // deleted) no match, and RETURNING hands back the row as claimed. On a
-// server the sub-select locks its row and skips rows other claimers hold, so
+// server the sub-selects lock their row and skip rows other claimers hold, so
 // claimers on many hosts neither wait for each other nor take a row twice.
+// The candidate is the better of two: the first test message (no campaign),
+// found through its own index even when quiet hours hold a long queue of
+// campaign rows back; and the first row of any campaign that has started
+// (or any row), an arm that quiet hours switch off as a whole. The "+" keeps
+// that arm on the claim index, in priority and ID order.
+// A row to a blacklisted number is failed instead of put in flight, so it
+// leaves the queue's head and never reaches a modem.
 const std::string kClaimNext =
-    "UPDATE SmsQueueData SET DataType = 3, ClaimPort = ?, ClaimTime = ?, ClaimOwner = ? "
-    "WHERE ID = (SELECT ID FROM SmsQueueData WHERE DataType = 0 "
-    "AND (IFNULL(ComPort, 0) = 0 OR ComPort = ?) "
-    // A row waiting for a retry is taken once its time has come, an unbound
-    // one not by the port that failed it while another port can send.
-    "AND (RetryAt IS NULL OR (RetryAt <= ? AND (IFNULL(ComPort, 0) <> 0 OR ? = 0 OR "
-    "RetryPort IS NULL OR RetryPort <> ?))) "
+    "UPDATE SmsQueueData SET DataType = CASE WHEN " + kOptedOut +
+    " THEN 2 ELSE 3 END, ClaimPort = CASE WHEN " + kOptedOut +
+    " THEN NULL ELSE CAST(? AS INTEGER) END, ClaimTime = CASE WHEN " + kOptedOut +
+    " THEN NULL ELSE ? END, ClaimOwner = CASE WHEN " + kOptedOut +
+    " THEN NULL ELSE ? END, SentPort = CASE WHEN " + kOptedOut +
+    " THEN CAST(? AS INTEGER) ELSE SentPort END, FailReason = CASE WHEN " + kOptedOut +
+    " THEN ? ELSE FailReason END "
+    "WHERE ID = (SELECT ID FROM ("
+    "SELECT * FROM (SELECT ID, Priority FROM SmsQueueData WHERE DataType = 0 "
+    "AND CampaignID IS NULL " +
+    kClaimable + "ORDER BY Priority DESC, ID LIMIT 1" + SqlDialect::kSkipLockedHint +
+    ") UNION ALL "
+    "SELECT * FROM (SELECT ID, Priority FROM SmsQueueData WHERE DataType = 0 AND ? = 0 " +
+    kClaimable +
+    "AND +CampaignID NOT IN (SELECT ID FROM Campaign WHERE StartAt IS NOT NULL AND StartAt > ?) "
     "ORDER BY Priority DESC, ID LIMIT 1" +
-    std::string(SqlDialect::kSkipLockedHint) + ") AND DataType = 0 RETURNING *";
+    SqlDialect::kSkipLockedHint +
+    ")) ORDER BY Priority DESC, ID LIMIT 1) AND DataType = 0 "
+    "RETURNING *";
 
 // Rows of one batch statement on SQLite (7 values each, far below the
 // parameter limit).
@@ -74,7 +101,8 @@ SqlParams insertParams(const SmsInfoData& row) {
             std::int64_t{row.DataType},
             std::int64_t{row.ComPort},
             std::int64_t{row.SendCount},
-            std::int64_t{row.Priority}};
+            std::int64_t{row.Priority},
+            row.CampaignID > 0 ? SqlValue(std::int64_t{row.CampaignID}) : SqlValue()};
 }
 
 } // namespace
@@ -191,10 +219,14 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
     if (!db().isServer())
         transaction.emplace(db());
     CADORecordset rs(db());
-    const SqlParams params{
-        std::int64_t{port}, DateTime::now(), owner,
-        std::int64_t{port}, retry.now,       std::int64_t{retry.avoidFailedPort ? 1 : 0},
-        std::int64_t{port}};
+    const std::int64_t avoid = retry.avoidFailedPort ? 1 : 0;
+    const SqlParams params{std::int64_t{port}, DateTime::now(), owner, std::int64_t{port},
+                           std::string(kOptedOutReason),
+                           // the test messages' arm
+                           std::int64_t{port}, retry.now, avoid, std::int64_t{port},
+                           // the campaigns' arm
+                           std::int64_t{retry.campaignsHeld ? 1 : 0}, std::int64_t{port}, retry.now,
+                           avoid, std::int64_t{port}, retry.now};
     const bool claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
     if (claimed) {
         rs.moveFirst();
@@ -326,6 +358,8 @@ int SmsDataSerialize::parseData(CADORecordset& rs, SmsInfoData& row) {
         rs.getLong("Delivery", row.Delivery);
         rs.getLong("DeliveryCode", row.DeliveryCode);
     }
+    if (rs.hasColumn("CampaignID"))
+        rs.getLong("CampaignID", row.CampaignID);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "pages/SmsSendQueuePage.h"
 #include "pages/SmsSendedQueuePage.h"
 #include "pages/SmsStopQueuePage.h"
+#include "recstore/CampaignStore.h"
 #include "recstore/DeliveryStore.h"
 #include "skinkit/CTGroupBox.h"
 #include "skinkit/CTransparentStatic.h"
@@ -263,6 +264,9 @@ private slots:
         page.click(PrestoreDataPage::IdSendAll);
         QCOMPARE(MessageBox::takeShownTexts().last(), QString("发送失败！"));
         QCOMPARE(prestore().getPrestoreDataCount(), 3);
+        DataMag::CampaignStore campaigns;
+        QCOMPARE(campaigns.initialize(db->path(), ""), 1);
+        QVERIFY2(campaigns.campaigns().empty(), "a failed dispatch leaves no campaign");
     }
 
     void confirmationCountsDuplicatesAndRemovesThemUnlessUnticked() {

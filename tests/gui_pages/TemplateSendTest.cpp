@@ -47,7 +47,9 @@ private slots:
             QVERIFY(dialog.grab().save(dir + QStringLiteral("/template-send.png")));
         }
         QCOMPARE(dialog.send(), 3);
-        QCOMPARE(MessageBox::takeShownTexts(), QStringList{QStringLiteral("已提交3条短信")});
+        QCOMPARE(MessageBox::takeShownTexts(),
+                 (QStringList{QStringLiteral("发送给3个号码。\n确定发送吗？"),
+                              QStringLiteral("已提交3条短信")}));
         const auto rows = queued(DataMag::SmsWaiting);
         QCOMPARE(rows.size(), std::size_t{3});
         QCOMPARE(QString::fromStdString(rows[0].Message), QStringLiteral("王五您好，本月应缴5元"));

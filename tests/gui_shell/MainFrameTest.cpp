@@ -123,7 +123,8 @@ void MainFrameTest::startsWithPageZeroAndNoEntrySelected() {
         {"停发队列", PAGE_STOPPED_QUEUE}, {"状态回执", PAGE_STATUS},
         {"回复短信", PAGE_REPLIES},       {"发送实况", PAGE_LIVE_SENDING},
         {"回执实况", PAGE_LIVE_STATUS},   {"回复实况", PAGE_LIVE_REPLIES},
-        {"关于Ostrel", PAGE_WEBSITE},     {"统计报表", PAGE_STATISTICS}};
+        {"关于Ostrel", PAGE_WEBSITE},     {"统计报表", PAGE_STATISTICS},
+        {"群发任务", PAGE_CAMPAIGNS},     {"黑名单", PAGE_BLACKLIST}};
     QCOMPARE(tree->topLevelItemCount(), PAGE_COUNT);
     for (int i = 0; i < PAGE_COUNT; ++i) {
         QCOMPARE(tree->topLevelItem(i)->text(0), entries[i].first);

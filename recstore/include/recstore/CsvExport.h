@@ -41,6 +41,13 @@ using ExportProgress = std::function<bool(std::int64_t done, std::int64_t total)
 ExportResult exportCsv(const std::string& databasePath, const ExportRequest& request,
                        const std::string& path, const ExportProgress& progress = {});
 
+// Writes the rows as an Excel workbook (.xlsx) to path: a header row, then
+// the rows as text cells, a further sheet (with its header) after each
+// 1,048,575 rows. Written in constant-memory mode, so no more than one row
+// is held at a time; otherwise as exportCsv.
+ExportResult exportXlsx(const std::string& databasePath, const ExportRequest& request,
+                        const std::string& path, const ExportProgress& progress = {});
+
 // One field as it goes into a CSV line: in double quotes, inner quotes
 // doubled, when it holds a comma, a quote, CR or LF; else as it is.
 void appendCsvField(std::string& line, std::string_view field);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recstore/CampaignStore.h"
 #include "recstore/DataSerialize.h"
 #include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
@@ -27,10 +28,14 @@ public:
     int deletePrestoreData(const std::string& condition);
     // Queues a waiting message (any port) for each number with these IDs,
     // all numbers for no IDs, and deletes them, in one transaction; nothing
-    // is held in memory per number. The number queued, -1 when not
-    // connected; a failure throws with both tables unchanged.
+    // is held in memory per number. Numbers on the blacklist are not
+    // queued (but leave the pre-store too). With a campaign, it is stored in
+    // the same transaction (its ID set) and the rows belong to it. The
+    // number queued, -1 when not connected; a failure throws with every
+    // table unchanged.
     int dispatchToQueue(const std::vector<int>& ids, const std::string& message,
-                        const std::string& userId, bool onePerNumber = false);
+                        const std::string& userId, bool onePerNumber = false,
+                        Campaign* campaign = nullptr);
 
 protected:
     int parseData(CADORecordset& rs, PrestoreData& row);

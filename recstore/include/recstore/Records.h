@@ -48,6 +48,7 @@ struct SmsInfoData {
     int Priority = 0;     // claims take the highest first, then the oldest
     int Delivery = -1;    // DeliveryState of a sent message; -1 none yet
     int DeliveryCode = 0; // the failing TP-Status when Delivery is failed
+    int CampaignID = 0;   // the campaign it belongs to; 0 none (a test message)
 };
 
 struct ReplyMessage {

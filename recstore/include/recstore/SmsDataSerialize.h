@@ -9,12 +9,18 @@
 
 namespace DataMag {
 
-// What keeps a retried message back from a claim: its retry time, and on
-// the unbound arm the port that failed it while another port can send.
+// What keeps a message back from a claim: its retry time, and on the
+// unbound arm the port that failed it while another port can send; a
+// campaign's start time (compared with now) and quiet hours, which hold
+// every campaign row back while test messages still go.
 struct RetryFilter {
     std::int64_t now = INT64_MAX; // seconds since the epoch; rows retried later wait
     bool avoidFailedPort = false;
+    bool campaignsHeld = false; // quiet hours: no campaign row is claimed
 };
+
+// The reason a claim fails a row to a number on the blacklist with.
+inline constexpr const char* kOptedOutReason = "已退订";
 
 // Store of table SmsQueueData, the outgoing queue.
 class SmsDataSerialize : public DataSerialize {
@@ -41,7 +47,9 @@ public:
     // port; highest Priority, then smallest ID) in one conditional statement,
     // marking it sent (3) and in flight for the port and owner. A row another
     // program claimed, or a page stopped or deleted, is never taken. 1 when
-    // claimed (row holds it as it is now), else 0.
+    // claimed (row holds it as it is now), else 0. A row to a blacklisted
+    // number is not put in flight: the same statement fails it (2) with
+    // kOptedOutReason, and row comes back so, for the caller to report it.
     int claimSmsData(std::int32_t port, const std::string& owner, SmsInfoData& row,
                      const RetryFilter& retry = {});
     // The final state of a claimed row, in one transaction: state (sent or

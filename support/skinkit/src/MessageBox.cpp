@@ -85,11 +85,8 @@ QStringList MessageBox::takeShownDetails() {
     return details;
 }
 
-MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                    Buttons buttons, Button defaultButton, const QString& checkText,
-                                    bool* checked, const QString& details) {
-    if (defaultButton == QMessageBox::NoButton)
-        defaultButton = firstButton(buttons);
+MessageBox::Button MessageBox::hookedAnswer(const QString& text, Button defaultButton,
+                                            bool* checked, const QString& details) {
     Hooks& h = hooks();
     if (checked != nullptr && !h.nextChecks.empty() && (h.autoAnswer || !h.nextAnswers.empty())) {
         *checked = h.nextChecks.front();
@@ -107,6 +104,17 @@ MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, con
         h.shownDetails.append(details);
         return defaultButton;
     }
+    return QMessageBox::NoButton;
+}
+
+MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                    Buttons buttons, Button defaultButton, const QString& checkText,
+                                    bool* checked, const QString& details) {
+    if (defaultButton == QMessageBox::NoButton)
+        defaultButton = firstButton(buttons);
+    if (const Button hooked = hookedAnswer(text, defaultButton, checked, details);
+        hooked != QMessageBox::NoButton)
+        return hooked;
     QMessageBox box(icon, QCoreApplication::applicationName(), text, buttons, parent);
     box.setDefaultButton(defaultButton);
     if (!details.isEmpty())

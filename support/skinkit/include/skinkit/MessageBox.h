@@ -36,6 +36,11 @@ public:
     static QStringList takeShownTexts();
     // The details areas of the boxes the hooks answered (empty for a box without), as above.
     static QStringList takeShownDetails();
+    // For a dialog of its own that asks like a box: the hooks' answer to its
+    // text (recorded as shown, checked set from the next check state), or
+    // NoButton when the dialog is to be shown.
+    static Button hookedAnswer(const QString& text, Button defaultButton, bool* checked = nullptr,
+                               const QString& details = QString());
 
 private:
     static Button show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
