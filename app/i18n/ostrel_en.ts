@@ -238,6 +238,10 @@ Ports running: %4/%5</translation>
         <source>上传、网页、重发与HTTP接口的设置</source>
         <translation>Upload, web pages, resending and HTTP interface</translation>
     </message>
+    <message>
+        <source>Display program information, version number and copyright</source>
+        <translation>Display program information, version number and copyright</translation>
+    </message>
 </context>
 <context>
     <name>CampaignConfirmDlg</name>

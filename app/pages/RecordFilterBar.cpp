@@ -28,6 +28,9 @@ RecordFilterBar::RecordFilterBar(Fields fields, QWidget* parent) : QWidget(paren
     number_->setObjectName(QStringLiteral("filterNumber"));
     number_->setPlaceholderText(tr("号码"));
     number_->setMaxLength(32);
+    // Room for a whole number (and the hint) however the bar is squeezed.
+    number_->setMinimumWidth(
+        number_->fontMetrics().horizontalAdvance(QStringLiteral("8613800138000")) + 16);
     layout->addWidget(number_, 1);
 
     text_ = new QLineEdit(this);

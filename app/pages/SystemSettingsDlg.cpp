@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 

@@ -269,7 +269,8 @@ void CMainFrame::createMenu() {
 
     QMenu* about = menu_->addMenu(QCoreApplication::translate("CMainFrame", "Ostrel短信网"));
     addCommand(about, ID_APP_ABOUT, QCoreApplication::translate("CMainFrame", "关于我们"),
-               QStringLiteral("Display program information, version number and copyright"));
+               QCoreApplication::translate(
+                   "CMainFrame", "Display program information, version number and copyright"));
 
     // Ctrl+N and Ctrl+O: the framework's accelerators, served by the application.
     addCommand(nullptr, ID_FILE_NEW, QString(), QString())->setShortcut(QKeySequence::New);
