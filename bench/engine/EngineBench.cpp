@@ -253,8 +253,14 @@ int main(int argc, char** argv) {
     const int perPort = argc > 1 ? std::atoi(argv[1]) : 300;
     const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
     const int realisticPerPort = argc > 3 ? std::atoi(argv[3]) : 20;
-    for (int ports : {1, 4, 16, 64})
-        throughput(ports, perPort);
+    // PORTS=16 (one count) measures that port count alone, as for a profile.
+    const char* only = std::getenv("PORTS");
+    for (int ports : {1, 4, 16, 64}) {
+        if (only == nullptr || std::atoi(only) == ports)
+            throughput(ports, perPort);
+    }
+    if (only != nullptr)
+        return 0;
     if (realisticPerPort > 1) {
         for (int ports : {1, 4})
             realistic(ports, realisticPerPort);

@@ -239,12 +239,12 @@ void benchQueue(const std::string& db, int rowCount) {
                 count);
     benchJumps<DataMag::SmsDataSerialize, DataMag::SmsInfoData>(
         db, "DataType=0", kPageSize, lastPage,
-        [](DataMag::SmsDataSerialize& store, const std::string& condition, int size, int page,
+        [](DataMag::SmsDataSerialize& queue, const std::string& condition, int size, int page,
            std::vector<DataMag::SmsInfoData>& pageRows) {
-            store.getSmsData(condition, size, page, pageRows);
+            queue.getSmsData(condition, size, page, pageRows);
         },
-        [](DataMag::SmsDataSerialize& store, const std::string& condition) {
-            store.getSmsDataCount(condition);
+        [](DataMag::SmsDataSerialize& queue, const std::string& condition) {
+            queue.getSmsDataCount(condition);
         });
     DataMag::SmsInfoData claimed;
     const double claim = medianMs(21, [&] { store.getOneSmsData(0, 5, claimed); });

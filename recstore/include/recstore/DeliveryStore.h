@@ -70,7 +70,8 @@ public:
     std::optional<DeliveryChange> state(int queueId);
 
 private:
-    DeliveryChange recompute(int queueId);
+    // Works on the connection given, so it can run inside a grouped write.
+    static DeliveryChange recompute(CADODatabase& database, int queueId);
 };
 
 } // namespace DataMag
