@@ -7,7 +7,8 @@
 // modem's health to a sending port.
 //
 //     engine_bench [messages-per-port] [idle-seconds] [realistic-messages-per-port]
-//                                                     (defaults 300, 30 and 20)
+//                  [health-messages]          (defaults 300, 30, 20 and 2000; 0 skips)
+//     PORTS=16 engine_bench ...               one port count's throughput alone
 
 #include "GlobalEvn.h"
 #include "engine/ComportManager.h"
@@ -267,6 +268,8 @@ int main(int argc, char** argv) {
     }
     if (idleSeconds > 0)
         idleCpu(idleSeconds);
-    healthCost(std::max(perPort, 2000));
+    const int healthMessages = argc > 4 ? std::atoi(argv[4]) : std::max(perPort, 2000);
+    if (healthMessages > 0)
+        healthCost(healthMessages);
     return 0;
 }

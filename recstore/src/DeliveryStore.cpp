@@ -76,7 +76,29 @@ std::optional<DeliveryChange> DeliveryStore::applyReport(int port, int reference
 }
 
 std::optional<DeliveryChange> DeliveryStore::state(int queueId) {
-    CADORecordset rs(db());
+    return stateOn(db(), queueId);
+}
+
+DeliveryChange DeliveryStore::addSentParts(CADODatabase& database,
+                                           const std::vector<SentPart>& parts) {
+    if (parts.empty())
+        return {};
+    const int queueId = parts.front().queueId;
+    const std::optional<DeliveryChange> before = stateOn(database, queueId);
+    for (const SentPart& part : parts) {
+        database.execute("INSERT INTO SentPart (QueueID, PartNumber, PartCount, Port, Reference, "
+                         "Mobile, SentTime) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                         {std::int64_t{part.queueId}, std::int64_t{part.partNumber},
+                          std::int64_t{part.partCount}, std::int64_t{part.port},
+                          std::int64_t{part.reference}, part.mobile, part.sentTime});
+    }
+    DeliveryChange after = recompute(database, queueId);
+    after.changed = !before || before->state != after.state;
+    return after;
+}
+
+std::optional<DeliveryChange> DeliveryStore::stateOn(CADODatabase& database, int queueId) {
+    CADORecordset rs(database);
     if (!rs.open("SELECT Delivery, DeliveryCode, Delivery IS NOT NULL AS Known FROM SmsQueueData "
                  "WHERE ID = ?",
                  {std::int64_t{queueId}}) ||

@@ -109,6 +109,15 @@ void GroupCommit::run(CADODatabase& db, const Write& write) {
         write(db);
         return;
     }
+    if (db.isServer()) {
+        // A server flushes the commits of its sessions together by itself;
+        // queueing them here would only add the savepoints' round trips and
+        // put the process's writes behind one connection.
+        WriteTransaction transaction(db);
+        write(db);
+        transaction.commit();
+        return;
+    }
     queueFor(db.getConnectionString()).run(db, write);
 }
 

@@ -22,6 +22,9 @@ class CADODatabase;
 // error. Each caller returns only once its own write is committed, so the
 // durability of a single transaction per write is kept.
 //
+// On a PostgreSQL connection a write runs in a transaction of its own on the
+// caller's connection: the server groups its sessions' log flushes itself.
+//
 // A write must touch nothing but the connection it is given (it runs on
 // another thread's connection when another thread leads); its caller waits
 // meanwhile, so it may fill the caller's variables.

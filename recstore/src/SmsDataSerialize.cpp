@@ -142,23 +142,30 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
         std::int64_t{port}, retry.now,       std::int64_t{retry.avoidFailedPort ? 1 : 0},
         std::int64_t{port}};
     bool claimed = false;
-    // The claims and outcomes of concurrent ports share one transaction and
-    // one sync (GroupCommit); the write lock is taken first, so the
-    // statement never meets a stale snapshot, and the claims of one group run
-    // one after the other on one connection, each seeing the ones before.
-    GroupCommit::run(db(), [&](CADODatabase& database) {
+    // On a file the claims and outcomes of concurrent ports share one
+    // transaction and one sync (GroupCommit); the write lock is taken first,
+    // so the statement never meets a stale snapshot, and the claims of one
+    // group run one after the other on one connection, each seeing the ones
+    // before. A server runs the one statement atomically with row locks: no
+    // transaction around it, one round trip.
+    const auto claim = [&](CADODatabase& database) {
         CADORecordset rs(database);
         claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
         if (claimed) {
             rs.moveFirst();
             parseData(rs, row);
         }
-    });
+    };
+    if (db().isServer())
+        claim(db());
+    else
+        GroupCommit::run(db(), claim);
     return claimed ? 1 : 0;
 }
 
 int SmsDataSerialize::finishSmsData(std::int32_t id, int dataType, std::int32_t sentPort,
-                                    const std::string& failReason, bool countAttempt) {
+                                    const std::string& failReason, bool countAttempt,
+                                    const std::vector<SentPart>& parts, DeliveryChange* delivery) {
     if (!connected())
         return 0;
     const SqlParams outcome{std::int64_t{dataType},
@@ -181,6 +188,11 @@ int SmsDataSerialize::finishSmsData(std::int32_t id, int dataType, std::int32_t 
                                    "WHERE \"Index\" = ?",
                              counted);
         }
+        // The references of the accepted parts come with the outcome: one
+        // commit for the message rather than one more per part.
+        const DeliveryChange change = DeliveryStore::addSentParts(database, parts);
+        if (delivery != nullptr)
+            *delivery = change;
     });
     return 1;
 }
