@@ -376,6 +376,7 @@ void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult
     try {
         if (result.outcome == SendOutcome::NotStarted) {
             // Nothing was written: the message goes back to the queue as it was.
+            saveSentParts(*this);
             SmsDataInfoOp::getSingleton().releaseSmsData(record.ID);
             return;
         }
@@ -397,8 +398,12 @@ void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult
     if (thread_)
         thread_->postSendResult(record, sent);
     try {
+        // The accepted parts' references are written with the outcome.
+        DataMag::DeliveryChange delivery;
         SmsDataInfoOp::getSingleton().finishSmsData(record.ID, record.DataType, portNumber_,
-                                                    result.reason, true);
+                                                    result.reason, true, takeSentParts(),
+                                                    &delivery);
+        postDeliveryChange(*this, delivery);
     } catch (const DataMag::CADOException& e) {
         // Kept and written before the next claim, so a message the modem
         // accepted is not left in flight (and later shown interrupted).

@@ -6,6 +6,7 @@
 #include "engine/PortState.h"
 #include "engine/SerialPort.h"
 #include "engine/SimListing.h"
+#include "recstore/DeliveryStore.h"
 #include "recstore/Records.h"
 
 #include <functional>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Engine {
 
@@ -39,6 +42,10 @@ public:
     const LinkTimings& timings() const { return timings_; }
     // True from the start of the send loop until it has returned.
     bool loopActive() const { return loopActive_; }
+    // Accepted parts of the message under way whose references are not
+    // written yet: they go with its outcome, or before a report is matched.
+    void keepSentPart(DataMag::SentPart part) { unsavedParts_.push_back(std::move(part)); }
+    std::vector<DataMag::SentPart> takeSentParts() { return std::exchange(unsavedParts_, {}); }
 
     void handleMessage(EngineMessage& message) override;
 
@@ -65,6 +72,7 @@ public:
     SerialPort& serialPort() { return port_; }
 
 private:
+    std::vector<DataMag::SentPart> unsavedParts_;
     // Sent: every part accepted. Failed: refused before any part was
     // accepted. Interrupted: cut off after a part was written or accepted,
     // so whether it left is unknown. NotStarted: stopped before any PDU was written.

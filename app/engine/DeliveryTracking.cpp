@@ -63,15 +63,28 @@ void noteSentPart(ComProcessWnd& link, const DataMag::SmsInfoData& record, int p
     part.port = link.portNumber();
     part.reference = *reference;
     part.mobile = normaliseNumber(record.Mobile);
-    try {
-        post(link, DeliveryOp::recordSentPart(part));
-    } catch (const DataMag::CADOException& e) {
-        logFailure("keeping a message reference", link.portNumber(), e);
+    part.sentTime = DeliveryOp::now();
+    link.keepSentPart(std::move(part));
+}
+
+void saveSentParts(ComProcessWnd& link) {
+    for (const DataMag::SentPart& part : link.takeSentParts()) {
+        try {
+            post(link, DeliveryOp::recordSentPart(part));
+        } catch (const DataMag::CADOException& e) {
+            logFailure("keeping a message reference", link.portNumber(), e);
+        }
     }
+}
+
+void postDeliveryChange(ComProcessWnd& link, const DataMag::DeliveryChange& change) {
+    post(link, change);
 }
 
 void matchStatusReport(ComProcessWnd& link, const StatusReportResult& report,
                        DataMag::SmsStatus& status) {
+    // A report that came with the answer, before the outcome was written.
+    saveSentParts(link);
     try {
         const std::optional<DataMag::DeliveryChange> change = DeliveryOp::matchReport(
             link.portNumber(), report.reference, report.recipient, report.statusOctet);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/codec/PduCodec.h"
+#include "recstore/DeliveryStore.h"
 #include "recstore/Records.h"
 
 #include <optional>
@@ -14,12 +15,18 @@ class ComProcessWnd;
 std::optional<int> submitReference(std::string_view answer);
 
 // Keeps the reference the modem gave one accepted part, so its report can be
-// matched later; posts the message's change to pending. Failures are logged.
+// matched later: with the link, to be written with the message's outcome (one
+// commit per message), or by saveSentParts when a report comes first.
 void noteSentPart(ComProcessWnd& link, const DataMag::SmsInfoData& record, int partNumber,
                   int partCount, std::string_view answer);
 
-// Matches a decoded report to its sent part; on a match the status row gets
-// the queue ID and a change of the message's delivery state is posted.
+// Writes the parts the link keeps and posts the message's change to pending.
+// Failures are logged.
+void saveSentParts(ComProcessWnd& link);
+// Posts a change of a message's delivery state when it changed.
+void postDeliveryChange(ComProcessWnd& link, const DataMag::DeliveryChange& change);
+// Matches a decoded report to its sent part (written first if still kept); on a match the status
+// row gets the queue ID and a change of the message's delivery state is posted.
 void matchStatusReport(ComProcessWnd& link, const StatusReportResult& report,
                        DataMag::SmsStatus& status);
 

@@ -34,11 +34,13 @@ private:
 };
 
 // A whole number setting; fallback when missing, empty or not a number >= 0.
-int settingNumber(const std::string& name, int fallback = 0) {
+// Cached for the ones read at every message.
+int settingNumber(const std::string& name, int fallback = 0, bool cached = false) {
     SystemSettingOp* settings = SystemSettingOp::getSingletonPtr();
     if (settings == nullptr)
         return fallback;
-    const std::optional<std::string> text = settings->findItemValue(name);
+    const std::optional<std::string> text =
+        cached ? settings->findCachedItemValue(name) : settings->findItemValue(name);
     if (!text)
         return fallback;
     int value = 0;
@@ -109,7 +111,8 @@ int DeliveryOp::sentToday(int port) {
 }
 
 int PortEligibility::dailyLimit(int port) {
-    return settingNumber("Comport" + std::to_string(port) + "DailyLimit");
+    // Read before every claim.
+    return settingNumber("Comport" + std::to_string(port) + "DailyLimit", 0, true);
 }
 
 std::string PortEligibility::claimBlocker(int port, int* limitOut, int* sentOut) {

@@ -47,11 +47,12 @@ int SmsDataInfoOp::claimSmsData(DataMag::SmsInfoData& row, int port,
 }
 
 int SmsDataInfoOp::finishSmsData(int id, int dataType, int port, const std::string& failReason,
-                                 bool countAttempt) {
+                                 bool countAttempt, const std::vector<DataMag::SentPart>& parts,
+                                 DataMag::DeliveryChange* delivery) {
     ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
     if (!store)
         return 0;
-    return store->finishSmsData(id, dataType, port, failReason, countAttempt);
+    return store->finishSmsData(id, dataType, port, failReason, countAttempt, parts, delivery);
 }
 
 int SmsDataInfoOp::recoverInterrupted(int port) {

@@ -28,9 +28,11 @@ public:
     int claimSmsData(DataMag::SmsInfoData& row, int port, const DataMag::RetryFilter& retry = {});
     // Ends a claimed row's flight with its outcome in one transaction: state
     // (sent or failed), send time, the port, the reason and, when
-    // countAttempt, SendCount and the port's counters.
+    // countAttempt, SendCount and the port's counters; with the references
+    // of accepted parts not yet kept, whose delivery change goes to *delivery.
     int finishSmsData(int id, int dataType, int port, const std::string& failReason,
-                      bool countAttempt);
+                      bool countAttempt, const std::vector<DataMag::SentPart>& parts = {},
+                      DataMag::DeliveryChange* delivery = nullptr);
     // Moves the port's rows left in flight by this process's earlier run or
     // by a process that is gone to failed (2), reason "interrupted"; they are
     // never resent by themselves. The number moved.

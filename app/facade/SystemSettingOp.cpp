@@ -3,6 +3,34 @@
 #include "corekit/Utility.h"
 #include "facade/ScopedStore.h"
 
+#include <chrono>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Values read by findCachedItemValue, for every instance of the process
+// (the engine's singleton and the window's own instances alike), keyed by
+// database and name.
+struct CachedValue {
+    std::optional<std::string> value;
+    std::chrono::steady_clock::time_point readAt;
+};
+
+constexpr std::chrono::seconds kCachedFor{1};
+
+std::mutex cacheMutex;
+std::unordered_map<std::string, CachedValue>& valueCache() {
+    static std::unordered_map<std::string, CachedValue> cache;
+    return cache;
+}
+
+std::string cacheKey(const std::string& databasePath, const std::string& name) {
+    return databasePath + '\n' + name;
+}
+
+} // namespace
+
 SystemSettingOp::SystemSettingOp(const std::string& databasePath,
                                  const std::string& databasePassword)
     : databasePath_(databasePath), databasePassword_(databasePassword) {}
@@ -22,11 +50,33 @@ std::optional<std::string> SystemSettingOp::findItemValue(const std::string& nam
     return value;
 }
 
+std::optional<std::string> SystemSettingOp::findCachedItemValue(const std::string& name) {
+    const std::string key = cacheKey(databasePath_, name);
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(cacheMutex);
+        const auto it = valueCache().find(key);
+        if (it != valueCache().end() && now - it->second.readAt < kCachedFor)
+            return it->second.value;
+    }
+    // Read outside the lock; a read that throws leaves nothing cached.
+    std::optional<std::string> value = findItemValue(name);
+    std::lock_guard lock(cacheMutex);
+    valueCache()[key] = CachedValue{value, now};
+    return value;
+}
+
 void SystemSettingOp::setItemValue(const std::string& name, const std::string& value) {
+    {
+        std::lock_guard lock(cacheMutex);
+        valueCache().erase(cacheKey(databasePath_, name));
+    }
     ScopedStore<DataMag::SystemSettingSerialize> store(databasePath_, databasePassword_);
     if (!store)
         return;
     store->setItemValue(name, value);
+    std::lock_guard lock(cacheMutex);
+    valueCache().erase(cacheKey(databasePath_, name));
 }
 
 void SystemSettingOp::getMobileHeaders(std::vector<std::string>& headers) {

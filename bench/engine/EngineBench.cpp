@@ -7,7 +7,8 @@
 // modem's health to a sending port.
 //
 //     engine_bench [messages-per-port] [idle-seconds] [realistic-messages-per-port]
-//                                                     (defaults 300, 30 and 20)
+//                  [health-messages]          (defaults 300, 30, 20 and 2000; 0 skips)
+//     PORTS=16 engine_bench ...               one port count's throughput alone
 
 #include "GlobalEvn.h"
 #include "engine/ComportManager.h"
@@ -253,14 +254,22 @@ int main(int argc, char** argv) {
     const int perPort = argc > 1 ? std::atoi(argv[1]) : 300;
     const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
     const int realisticPerPort = argc > 3 ? std::atoi(argv[3]) : 20;
-    for (int ports : {1, 4, 16, 64})
-        throughput(ports, perPort);
+    // PORTS=16 (one count) measures that port count alone, as for a profile.
+    const char* only = std::getenv("PORTS");
+    for (int ports : {1, 4, 16, 64}) {
+        if (only == nullptr || std::atoi(only) == ports)
+            throughput(ports, perPort);
+    }
+    if (only != nullptr)
+        return 0;
     if (realisticPerPort > 1) {
         for (int ports : {1, 4})
             realistic(ports, realisticPerPort);
     }
     if (idleSeconds > 0)
         idleCpu(idleSeconds);
-    healthCost(std::max(perPort, 2000));
+    const int healthMessages = argc > 4 ? std::atoi(argv[4]) : std::max(perPort, 2000);
+    if (healthMessages > 0)
+        healthCost(healthMessages);
     return 0;
 }

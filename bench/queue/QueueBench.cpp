@@ -1,6 +1,7 @@
 // Figures of the outgoing queue, printed side by side:
 //   queue_bench claims [rows]      claims/s for 1, 8 and 32 claimers as threads
-//                                  of one program and split over two programs
+//                                  of one program and split over two programs,
+//                                  each with a sync per claim beside group commit
 //   queue_bench claims-engines [rows]
 //                                  claims/s of 64 claimers from 4 programs on a
 //                                  SQLite file beside the PostgreSQL server of
@@ -61,7 +62,31 @@ void fillQueue(const std::string& path, int rows) {
 
 std::atomic<int> busy{0};
 
-int claimWithThreads(const std::string& path, int threads, int firstPort) {
+// How the claims are committed: grouped with those of the other threads (as
+// the program does), or each in a transaction of its own with its own sync
+// (as before group commit; the claim runs inside the transaction the
+// benchmark opens on the thread's connection).
+enum class Commit { Grouped, Single };
+
+int claimOnce(SmsDataInfoOp& queue, const std::string& path, DataMag::SmsInfoData& row, int port,
+              Commit commit) {
+    if (commit == Commit::Grouped)
+        return queue.claimSmsData(row, port);
+    const auto db = DataMag::ConnectionPool::borrow(DataMag::buildConnectionString(path, ""));
+    db->beginTransaction();
+    int claimed = 0;
+    try {
+        claimed = queue.claimSmsData(row, port);
+    } catch (...) {
+        db->rollbackTransaction();
+        throw;
+    }
+    db->commitTransaction();
+    return claimed;
+}
+
+int claimWithThreads(const std::string& path, int threads, int firstPort,
+                     Commit commit = Commit::Grouped) {
     SmsDataInfoOp queue(path, "");
     std::atomic<int> claimed{0};
     {
@@ -71,7 +96,7 @@ int claimWithThreads(const std::string& path, int threads, int firstPort) {
                 DataMag::SmsInfoData row;
                 for (;;) {
                     try {
-                        if (queue.claimSmsData(row, firstPort + t) != 1)
+                        if (claimOnce(queue, path, row, firstPort + t, commit) != 1)
                             break;
                         ++claimed;
                     } catch (const std::exception&) {
@@ -93,40 +118,47 @@ void benchClaims(int rows) {
         if (only != nullptr && std::atoi(only) != claimers)
             continue;
         for (bool twoPrograms : {false, true}) {
-            const std::string path =
-                (dir / ("claims-" + std::to_string(claimers) + (twoPrograms ? "p" : "t") + ".db"))
-                    .string();
-            DataMag::ensureDatabase(path);
-            fillQueue(path, rows);
-            int claimed = 0;
-            const auto start = Clock::now();
-            if (!twoPrograms) {
-                claimed = claimWithThreads(path, claimers, 1);
-            } else {
-                int channel[2];
-                if (::pipe(channel) != 0)
-                    return;
-                const pid_t child = ::fork();
-                if (child == 0) {
+            // Side by side on one machine load: a sync per claim, then grouped.
+            for (Commit commit : {Commit::Single, Commit::Grouped}) {
+                const std::string path =
+                    (dir / ("claims-" + std::to_string(claimers) + (twoPrograms ? "p" : "t") +
+                            (commit == Commit::Single ? "s" : "g") + ".db"))
+                        .string();
+                DataMag::ensureDatabase(path);
+                fillQueue(path, rows);
+                int claimed = 0;
+                const auto start = Clock::now();
+                if (!twoPrograms) {
+                    claimed = claimWithThreads(path, claimers, 1, commit);
+                } else {
+                    int channel[2];
+                    if (::pipe(channel) != 0)
+                        return;
+                    const pid_t child = ::fork();
+                    if (child == 0) {
+                        ::close(channel[0]);
+                        const int theirs =
+                            claimWithThreads(path, std::max(claimers / 2, 1), 101, commit);
+                        const ssize_t written = ::write(channel[1], &theirs, sizeof theirs);
+                        ::_exit(written == sizeof theirs ? 0 : 1);
+                    }
+                    ::close(channel[1]);
+                    claimed =
+                        claimWithThreads(path, std::max(claimers - claimers / 2, 1), 1, commit);
+                    int theirs = 0;
+                    if (::read(channel[0], &theirs, sizeof theirs) == sizeof theirs)
+                        claimed += theirs;
                     ::close(channel[0]);
-                    const int theirs = claimWithThreads(path, std::max(claimers / 2, 1), 101);
-                    const ssize_t written = ::write(channel[1], &theirs, sizeof theirs);
-                    ::_exit(written == sizeof theirs ? 0 : 1);
+                    ::waitpid(child, nullptr, 0);
                 }
-                ::close(channel[1]);
-                claimed = claimWithThreads(path, std::max(claimers - claimers / 2, 1), 1);
-                int theirs = 0;
-                if (::read(channel[0], &theirs, sizeof theirs) == sizeof theirs)
-                    claimed += theirs;
-                ::close(channel[0]);
-                ::waitpid(child, nullptr, 0);
+                const double seconds = secondsSince(start);
+                std::printf("claims: %5d rows, %2d claimers in %s, %s: %6.2f s, %7.0f claims/s, "
+                            "%d claimed (%d double), %d busy time-outs\n",
+                            rows, claimers, twoPrograms ? "2 programs" : "1 program ",
+                            commit == Commit::Single ? "a sync per claim" : "group commit    ",
+                            seconds, claimed / seconds, claimed, claimed - rows, busy.exchange(0));
+                std::fflush(stdout);
             }
-            const double seconds = secondsSince(start);
-            std::printf("claims: %5d rows, %2d claimers in %s: %6.2f s, %7.0f claims/s, "
-                        "%d claimed (%d double), %d busy time-outs\n",
-                        rows, claimers, twoPrograms ? "2 programs" : "1 program ", seconds,
-                        claimed / seconds, claimed, claimed - rows, busy.exchange(0));
-            std::fflush(stdout);
         }
     }
     std::filesystem::remove_all(dir);

@@ -1,5 +1,6 @@
 #include "recstore/DeliveryStore.h"
 
+#include "GroupCommit.h"
 #include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
@@ -23,14 +24,21 @@ bool isTrying(int status) {
 void DeliveryStore::addSentPart(const SentPart& part) {
     if (!connected())
         return;
-    WriteTransaction transaction(db());
-    db().execute("INSERT INTO SentPart (QueueID, PartNumber, PartCount, Port, Reference, Mobile, "
-                 "SentTime) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                 {std::int64_t{part.queueId}, std::int64_t{part.partNumber},
-                  std::int64_t{part.partCount}, std::int64_t{part.port},
-                  std::int64_t{part.reference}, part.mobile, part.sentTime});
-    recompute(part.queueId);
-    transaction.commit();
+    const SqlParams params{std::int64_t{part.queueId},
+                           std::int64_t{part.partNumber},
+                           std::int64_t{part.partCount},
+                           std::int64_t{part.port},
+                           std::int64_t{part.reference},
+                           part.mobile,
+                           part.sentTime};
+    // Written with the claims and outcomes of the other ports (GroupCommit):
+    // a reference is kept at every accepted part, so it is as frequent as they are.
+    GroupCommit::run(db(), [&](CADODatabase& database) {
+        database.execute("INSERT INTO SentPart (QueueID, PartNumber, PartCount, Port, Reference, "
+                         "Mobile, SentTime) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                         params);
+        recompute(database, part.queueId);
+    });
 }
 
 std::optional<DeliveryChange> DeliveryStore::applyReport(int port, int reference,
@@ -61,14 +69,36 @@ std::optional<DeliveryChange> DeliveryStore::applyReport(int port, int reference
     if (reported == 0 || isTrying(current))
         db().execute("UPDATE SentPart SET Status = ? WHERE ID = ?",
                      {std::int64_t{statusOctet}, std::int64_t{partId}});
-    DeliveryChange after = recompute(queueId);
+    DeliveryChange after = recompute(db(), queueId);
     after.changed = !before || before->state != after.state || before->code != after.code;
     transaction.commit();
     return after;
 }
 
 std::optional<DeliveryChange> DeliveryStore::state(int queueId) {
-    CADORecordset rs(db());
+    return stateOn(db(), queueId);
+}
+
+DeliveryChange DeliveryStore::addSentParts(CADODatabase& database,
+                                           const std::vector<SentPart>& parts) {
+    if (parts.empty())
+        return {};
+    const int queueId = parts.front().queueId;
+    const std::optional<DeliveryChange> before = stateOn(database, queueId);
+    for (const SentPart& part : parts) {
+        database.execute("INSERT INTO SentPart (QueueID, PartNumber, PartCount, Port, Reference, "
+                         "Mobile, SentTime) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                         {std::int64_t{part.queueId}, std::int64_t{part.partNumber},
+                          std::int64_t{part.partCount}, std::int64_t{part.port},
+                          std::int64_t{part.reference}, part.mobile, part.sentTime});
+    }
+    DeliveryChange after = recompute(database, queueId);
+    after.changed = !before || before->state != after.state;
+    return after;
+}
+
+std::optional<DeliveryChange> DeliveryStore::stateOn(CADODatabase& database, int queueId) {
+    CADORecordset rs(database);
     if (!rs.open("SELECT Delivery, DeliveryCode, Delivery IS NOT NULL AS Known FROM SmsQueueData "
                  "WHERE ID = ?",
                  {std::int64_t{queueId}}) ||
@@ -87,8 +117,8 @@ std::optional<DeliveryChange> DeliveryStore::state(int queueId) {
 }
 
 // The message's state from its parts, written to its queue row.
-DeliveryChange DeliveryStore::recompute(int queueId) {
-    CADORecordset rs(db());
+DeliveryChange DeliveryStore::recompute(CADODatabase& database, int queueId) {
+    CADORecordset rs(database);
     rs.open("SELECT PartNumber, PartCount, Status, Status IS NOT NULL AS Reported FROM SentPart "
             "WHERE QueueID = ? ORDER BY ID",
             {std::int64_t{queueId}});
@@ -145,12 +175,12 @@ DeliveryChange DeliveryStore::recompute(int queueId) {
         change.state = DeliveryPending;
     }
     if (change.state == DeliveryFailed)
-        db().execute(
+        database.execute(
             "UPDATE SmsQueueData SET Delivery = ?, DeliveryCode = ? WHERE ID = ?",
             {std::int64_t{change.state}, std::int64_t{change.code}, std::int64_t{queueId}});
     else
-        db().execute("UPDATE SmsQueueData SET Delivery = ?, DeliveryCode = NULL WHERE ID = ?",
-                     {std::int64_t{change.state}, std::int64_t{queueId}});
+        database.execute("UPDATE SmsQueueData SET Delivery = ?, DeliveryCode = NULL WHERE ID = ?",
+                         {std::int64_t{change.state}, std::int64_t{queueId}});
     return change;
 }
 

@@ -1,15 +1,13 @@
 #include "recstore/SmsDataSerialize.h"
 
 #include "BatchInsert.h"
+#include "GroupCommit.h"
 #include "PageQuery.h"
 #include "RowReader.h"
-#include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
 #include "recstore/QueueListener.h"
 #include "recstore/SqlDialect.h"
-
-#include <optional>
 
 namespace DataMag {
 
@@ -212,13 +210,6 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
                                    const RetryFilter& retry) {
     if (!connected())
         return 0;
-    // The write lock is taken first, so the statement never meets a stale
-    // snapshot; the busy time-out queues concurrent claimers. A server runs
-    // the one statement atomically with row locks: no transaction around it.
-    std::optional<WriteTransaction> transaction;
-    if (!db().isServer())
-        transaction.emplace(db());
-    CADORecordset rs(db());
     const std::int64_t avoid = retry.avoidFailedPort ? 1 : 0;
     const SqlParams params{std::int64_t{port}, DateTime::now(), owner, std::int64_t{port},
                            std::string(kOptedOutReason),
@@ -227,36 +218,59 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
                            // the campaigns' arm
                            std::int64_t{retry.campaignsHeld ? 1 : 0}, std::int64_t{port}, retry.now,
                            avoid, std::int64_t{port}, retry.now};
-    const bool claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
-    if (claimed) {
-        rs.moveFirst();
-        parseData(rs, row);
-    }
-    rs.close();
-    if (transaction)
-        transaction->commit();
+    bool claimed = false;
+    // On a file the claims and outcomes of concurrent ports share one
+    // transaction and one sync (GroupCommit); the write lock is taken first,
+    // so the statement never meets a stale snapshot, and the claims of one
+    // group run one after the other on one connection, each seeing the ones
+    // before. A server runs the one statement atomically with row locks: no
+    // transaction around it, one round trip.
+    const auto claim = [&](CADODatabase& database) {
+        CADORecordset rs(database);
+        claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
+        if (claimed) {
+            rs.moveFirst();
+            parseData(rs, row);
+        }
+    };
+    if (db().isServer())
+        claim(db());
+    else
+        GroupCommit::run(db(), claim);
     return claimed ? 1 : 0;
 }
 
 int SmsDataSerialize::finishSmsData(std::int32_t id, int dataType, std::int32_t sentPort,
-                                    const std::string& failReason, bool countAttempt) {
+                                    const std::string& failReason, bool countAttempt,
+                                    const std::vector<SentPart>& parts, DeliveryChange* delivery) {
     if (!connected())
         return 0;
-    WriteTransaction transaction(db());
-    db().execute("UPDATE SmsQueueData SET DataType = ?, SentPort = ?, FailReason = ?, "
-                 "SendTime = ?, SendCount = IFNULL(SendCount, 0) + ?, "
-                 "ClaimPort = NULL, ClaimTime = NULL, ClaimOwner = NULL WHERE ID = ?",
-                 {std::int64_t{dataType}, std::int64_t{sentPort}, textOrNull(failReason),
-                  DateTime::now(), std::int64_t{countAttempt ? 1 : 0}, std::int64_t{id}});
-    if (countAttempt) {
-        db().execute(dataType == SmsSent
-                         ? "UPDATE ComPort SET SuccessCount = IFNULL(SuccessCount, 0) + 1 "
-                           "WHERE \"Index\" = ?"
-                         : "UPDATE ComPort SET FailCount = IFNULL(FailCount, 0) + 1 "
-                           "WHERE \"Index\" = ?",
-                     {std::int64_t{sentPort}});
-    }
-    transaction.commit();
+    const SqlParams outcome{std::int64_t{dataType},
+                            std::int64_t{sentPort},
+                            textOrNull(failReason),
+                            DateTime::now(),
+                            std::int64_t{countAttempt ? 1 : 0},
+                            std::int64_t{id}};
+    const SqlParams counted{std::int64_t{sentPort}};
+    GroupCommit::run(db(), [&](CADODatabase& database) {
+        database.execute("UPDATE SmsQueueData SET DataType = ?, SentPort = ?, FailReason = ?, "
+                         "SendTime = ?, SendCount = IFNULL(SendCount, 0) + ?, "
+                         "ClaimPort = NULL, ClaimTime = NULL, ClaimOwner = NULL WHERE ID = ?",
+                         outcome);
+        if (countAttempt) {
+            database.execute(dataType == SmsSent
+                                 ? "UPDATE ComPort SET SuccessCount = IFNULL(SuccessCount, 0) + 1 "
+                                   "WHERE \"Index\" = ?"
+                                 : "UPDATE ComPort SET FailCount = IFNULL(FailCount, 0) + 1 "
+                                   "WHERE \"Index\" = ?",
+                             counted);
+        }
+        // The references of the accepted parts come with the outcome: one
+        // commit for the message rather than one more per part.
+        const DeliveryChange change = DeliveryStore::addSentParts(database, parts);
+        if (delivery != nullptr)
+            *delivery = change;
+    });
     return 1;
 }
 

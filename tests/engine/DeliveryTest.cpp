@@ -178,8 +178,8 @@ TEST_F(DeliveryTest, ReportAfterTheReferenceWrapsMatchesTheNewestPart) {
               (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "4"}}));
     EXPECT_EQ(table("SELECT Reference FROM SentPart WHERE QueueID > 2 ORDER BY QueueID"),
               (std::vector<std::vector<std::string>>{{"254"}, {"255"}, {"0"}, {"1"}, {"2"}}));
-    EXPECT_EQ(table("SELECT QueueID FROM SmsStatus"),
-              (std::vector<std::vector<std::string>>{{"7"}}));
+    // The report itself is stored after its match is posted.
+    EXPECT_TRUE(waitForTable("SELECT QueueID FROM SmsStatus", {{"7"}}));
 }
 
 TEST_F(DeliveryTest, ReportKeptOnTheSimIsMatchedFromTheListingAndDeleted) {

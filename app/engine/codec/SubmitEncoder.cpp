@@ -229,9 +229,12 @@ SubmitOptions submitOptionsFromSettings() {
     if (settings == nullptr)
         return options;
     try {
-        const std::string sevenBit = settings->getItemValue("Use7BitWhenPossible");
+        // Read at every message: cached, so a message costs no settings query.
+        const std::string sevenBit =
+            settings->findCachedItemValue("Use7BitWhenPossible").value_or(std::string());
         options.sevenBitWhenPossible = sevenBit.empty() || readDecimal(sevenBit) != 0;
-        const std::string validity = settings->getItemValue("ValidityPeriod");
+        const std::string validity =
+            settings->findCachedItemValue("ValidityPeriod").value_or(std::string());
         const long long value = validity.empty() ? 0 : readDecimal(validity);
         if (value >= 0 && value <= 255) {
             options.validity = static_cast<std::uint8_t>(value);

@@ -62,9 +62,15 @@ public:
     bool scheduleRetry(int queueId, int port, int maxTries, std::int64_t retryAt);
     // The delivery state of a queue row; nullopt when it has none.
     std::optional<DeliveryChange> state(int queueId);
+    // Writes accepted parts of one message and its state from them on the
+    // connection given, inside a write under way there (the message's
+    // outcome); the change against the state before. No parts: no change.
+    static DeliveryChange addSentParts(CADODatabase& database, const std::vector<SentPart>& parts);
 
 private:
-    DeliveryChange recompute(int queueId);
+    // Works on the connection given, so it can run inside a grouped write.
+    static DeliveryChange recompute(CADODatabase& database, int queueId);
+    static std::optional<DeliveryChange> stateOn(CADODatabase& database, int queueId);
 };
 
 } // namespace DataMag

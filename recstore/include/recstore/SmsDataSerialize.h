@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recstore/DataSerialize.h"
+#include "recstore/DeliveryStore.h"
 #include "recstore/RecordFilter.h"
 #include "recstore/Records.h"
 
@@ -54,9 +55,12 @@ public:
                      const RetryFilter& retry = {});
     // The final state of a claimed row, in one transaction: state (sent or
     // failed), SendTime, SentPort, the reason, the end of the flight and, when
-    // countAttempt, SendCount and the port's success or fail counter.
+    // countAttempt, SendCount and the port's success or fail counter. The
+    // accepted parts not yet kept (see DeliveryStore::addSentParts) are
+    // written in the same transaction; *delivery gets their change.
     int finishSmsData(std::int32_t id, int dataType, std::int32_t sentPort,
-                      const std::string& failReason, bool countAttempt);
+                      const std::string& failReason, bool countAttempt,
+                      const std::vector<SentPart>& parts = {}, DeliveryChange* delivery = nullptr);
     // A claimed row that never reached the modem back to waiting (0).
     int releaseSmsData(std::int32_t id);
     // The owners of rows in flight on the port.
