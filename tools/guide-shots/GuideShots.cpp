@@ -92,8 +92,12 @@ int main(int argc, char* argv[]) {
     }
 
     // The operator presses "start all" and the queue goes out.
-    if (auto* startAll = frame.findChild<QPushButton*>(QStringLiteral("1003")))
+    if (auto* startAll = frame.findChild<QPushButton*>(QStringLiteral("startAll"))) {
         startAll->click();
+    } else {
+        std::fprintf(stderr, "guide-shots: no button \"startAll\" on the port page\n");
+        ok = false;
+    }
     waitMs(12000);
     ok &= save(frame, folder, "ports-running");
     {
