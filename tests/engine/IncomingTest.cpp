@@ -35,9 +35,12 @@ protected:
         settings_->setItemValue("ReplyUploadKey", kKey);
         startWorkers();
         run(3);
-        EXPECT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s));
+        EXPECT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s)) << logText();
         // The modem's health is read after initialisation; then the port idles.
-        EXPECT_TRUE(sink_.waitForCount(Engine::WM_MODEM_HEALTH, 1, 30s));
+        EXPECT_TRUE(sink_.waitForCount(Engine::WM_MODEM_HEALTH, 1, 30s))
+            << "log:\n"
+            << logText() << "commands:\n"
+            << ::testing::PrintToString(modem.commands());
         return modem;
     }
 
