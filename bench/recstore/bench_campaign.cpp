@@ -12,6 +12,7 @@
 //      quiet hours (quiet: no row may be taken, none is scanned for it).
 // Usage: bench_campaign [row count]
 
+#include "BenchTiming.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/ConnectionPool.h"
 #include "recstore/CsvExport.h"
@@ -34,24 +35,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace DataMag;
 
+using namespace BenchTiming;
+
 namespace {
-
-double secondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(secondsOf(work) * 1000.0);
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 int runTool(const std::string& command) {
     const int rc = std::system(command.c_str());

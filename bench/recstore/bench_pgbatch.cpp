@@ -11,6 +11,7 @@
 // a throwaway one:
 //   tools/pg-test-cluster run build-rel/bench/recstore/bench_pgbatch [row count]
 
+#include "BenchTiming.h"
 #include "recstore/DataManager.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/RecordFilter.h"
@@ -28,24 +29,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace DataMag;
 
+using namespace BenchTiming;
+
 namespace {
-
-double secondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(secondsOf(work) * 1000.0);
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // psql with the URI in the environment, not on the command line.
 int psql(const std::string& args) {

@@ -8,6 +8,7 @@
 //   3. one outcome-sized write transaction with synchronous=FULL beside NORMAL.
 // Usage: bench_recstore [row count]
 
+#include "BenchTiming.h"
 #include "recstore/ConnectionPool.h"
 #include "recstore/DataManager.h"
 #include "recstore/PrestoreDataSerialize.h"
@@ -25,33 +26,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+
+using namespace BenchTiming;
 
 namespace {
-
-double secondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Median of several runs, in milliseconds.
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(secondsOf(work) * 1000.0);
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The median of what each run measured itself, in milliseconds.
-double medianOfMeasured(int runs, const std::function<double()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(work());
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 class BenchFolder {
 public:
