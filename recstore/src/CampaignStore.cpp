@@ -37,12 +37,17 @@ int moveRows(CADODatabase& db, int campaignId, int fromType, int toType,
 
 int CampaignStore::insertCampaign(CADODatabase& db, const Campaign& campaign) {
     CADORecordset rs(db);
-    const SqlValue startAt =
-        campaign.StartAt > 0 ? SqlValue(std::int64_t{campaign.StartAt}) : SqlValue();
+    // The start time is built in place: g++ 12's optimiser takes a copied
+    // variant for uninitialised storage.
+    SqlParams params{campaign.Name, campaign.Message, DateTime::now()};
+    if (campaign.StartAt > 0)
+        params.emplace_back(std::in_place_type<std::int64_t>, campaign.StartAt);
+    else
+        params.emplace_back(std::in_place_type<std::monostate>);
     int id = 0;
     if (rs.open("INSERT INTO Campaign (Name, Message, CreateTime, StartAt) VALUES (?, ?, ?, ?) "
                 "RETURNING ID",
-                {campaign.Name, campaign.Message, DateTime::now(), startAt}) &&
+                params) &&
         rs.recordCount() > 0) {
         rs.moveFirst();
         rs.getLong("ID", id);
