@@ -347,7 +347,7 @@ std::optional<std::string> ModemSimulator::identityAnswer(const std::string& lin
         const std::string used = std::to_string(sim_.size()) + ",30";
         const std::string one = "\"SM\"," + used;
         return framed("+CPMS: " + (line == "AT+CPMS?" ? one + "," + one + "," + one
-                                                     : used + "," + used + "," + used)) +
+                                                      : used + "," + used + "," + used)) +
                kOk;
     }
     if (line == "AT+CSMS?")
