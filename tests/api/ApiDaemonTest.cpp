@@ -1,19 +1,17 @@
 // ostrel-smsd with --http, as an operator starts it.
 
 #include "ApiFixture.h"
+#include "SpawnedProgram.h"
 
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <future>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -40,21 +38,10 @@ TEST_F(ApiDaemonTest, CreatesAndStoresATokenWithoutPrintingItAndServesTheApi) {
     const int port = freePort();
     const std::string out = (dir() / "out.txt").string();
     const std::string err = (dir() / "err.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir().c_str());
-    std::string program = OSTREL_SMSD_PATH;
-    std::string dbOption = "--db";
-    std::string db = databasePath();
-    std::string httpOption = "--http";
-    std::string listen = "127.0.0.1:" + std::to_string(port);
-    char* argv[] = {program.data(),    dbOption.data(), db.data(),
-                    httpOption.data(), listen.data(),   nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = TestSpawn::spawn(
+        OSTREL_SMSD_PATH, {"--db", databasePath(), "--http", "127.0.0.1:" + std::to_string(port)},
+        dir(), {out, err, false});
+    ASSERT_GT(pid, 0);
     struct Reaper {
         pid_t pid;
         ~Reaper() {

@@ -3,37 +3,24 @@
 // when a modem accepted it.
 
 #include "EngineFixture.h"
+#include "SpawnedProgram.h"
 #include "modemsim/SubmitPdu.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
 class DaemonExactlyOnceTest : public EngineFixture {
 protected:
     pid_t startDaemon(const std::string& outputName) {
-        const std::string output = (dir() / outputName).string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_addchdir_np(&actions, dir().c_str());
-        std::string program = OSTREL_SMSD_PATH;
-        std::string dbOption = "--db";
-        std::string db = databasePath();
-        char* argv[] = {program.data(), dbOption.data(), db.data(), nullptr};
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << program;
+        const pid_t pid = TestSpawn::spawn(OSTREL_SMSD_PATH, {"--db", databasePath()}, dir(),
+                                           {(dir() / outputName).string(), "", true});
+        EXPECT_GT(pid, 0) << OSTREL_SMSD_PATH;
         return pid;
     }
 

@@ -4,6 +4,7 @@
 // another live process drives is left alone.
 
 #include "EngineFixture.h"
+#include "SpawnedProgram.h"
 #include "TempDatabase.h"
 #include "modemsim/SubmitPdu.h"
 #include "recstore/CADODatabase.h"
@@ -14,11 +15,8 @@
 #include <future>
 #include <map>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -43,26 +41,12 @@ public:
     DaemonRuns& operator=(const DaemonRuns&) = delete;
 
     pid_t start(const std::string& name, std::vector<std::string> options = {}) {
-        const std::string output = (dir_ / (name + ".out")).string();
-        const std::string errors = (dir_ / (name + ".err")).string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        std::vector<std::string> args = {OSTREL_SMSD_PATH, "--db", database_};
+        std::vector<std::string> args = {"--db", database_};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, OSTREL_SMSD_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0);
+        const pid_t pid = TestSpawn::spawn(
+            OSTREL_SMSD_PATH, args, dir_,
+            {(dir_ / (name + ".out")).string(), (dir_ / (name + ".err")).string(), true});
+        EXPECT_GT(pid, 0);
         running_.insert(pid);
         return pid;
     }

@@ -2,6 +2,7 @@
 // sends the queue through them, and names the database without the password.
 
 #include "EngineFixture.h"
+#include "SpawnedProgram.h"
 #include "TempDatabase.h"
 #include "recstore/CADODatabase.h"
 #include "recstore/CADORecordset.h"
@@ -9,10 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <future>
-#include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -59,23 +57,9 @@ TEST_F(DaemonOnServer, RunsTheQueueThroughItsHostsPortsOnlyAndHidesThePassword) 
 
     const std::string output = (dir() / "out.txt").string();
     const std::string errors = (dir() / "err.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir().c_str());
-    std::string program = OSTREL_SMSD_PATH;
-    std::string dbOption = "--db";
-    std::string db = databasePath();
-    std::string hostOption = "--host";
-    std::string host = "b";
-    char* argv[] = {program.data(),    dbOption.data(), db.data(),
-                    hostOption.data(), host.data(),     nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = TestSpawn::spawn(OSTREL_SMSD_PATH, {"--db", databasePath(), "--host", "b"},
+                                       dir(), {output, errors, false});
+    ASSERT_GT(pid, 0);
 
     const auto deadline = std::chrono::steady_clock::now() + 90s;
     while (first.acceptedPdus().size() + second.acceptedPdus().size() < 20 &&

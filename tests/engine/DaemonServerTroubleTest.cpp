@@ -5,6 +5,7 @@
 // connection and refuses new ones, then listens again.
 
 #include "EngineFixture.h"
+#include "SpawnedProgram.h"
 #include "TempDatabase.h"
 #include "modemsim/SubmitPdu.h"
 #include "recstore/CADODatabase.h"
@@ -17,15 +18,12 @@
 #include <future>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -250,23 +248,10 @@ protected:
     // Runs ostrel-smsd on the database; its output goes to name.txt.
     pid_t startDaemon(const std::string& database, const std::string& name) {
         const std::string output = (dir() / (name + ".txt")).string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_addchdir_np(&actions, dir().c_str());
-        std::string program = OSTREL_SMSD_PATH;
-        std::string dbOption = "--db";
-        std::string db = database;
-        std::string hostOption = "--host";
-        std::string host = GlobalEvn::getSingleton().hostName();
-        char* argv[] = {program.data(),    dbOption.data(), db.data(),
-                        hostOption.data(), host.data(),     nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = TestSpawn::spawn(
+            OSTREL_SMSD_PATH, {"--db", database, "--host", GlobalEvn::getSingleton().hostName()},
+            dir(), {output, output, true});
+        EXPECT_GT(pid, 0);
         return pid;
     }
 

@@ -1,19 +1,17 @@
 // ostrel-smsd as an operator runs it: on a database with two simulated ports.
 
 #include "EngineFixture.h"
+#include "SpawnedProgram.h"
 
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <future>
 #include <set>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -27,18 +25,9 @@ TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
     second.setStatusReportAfterSubmit(0x00);
 
     const std::string output = (dir() / "out.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir().c_str());
-    std::string program = OSTREL_SMSD_PATH;
-    std::string dbOption = "--db";
-    std::string db = databasePath();
-    char* argv[] = {program.data(), dbOption.data(), db.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        TestSpawn::spawn(OSTREL_SMSD_PATH, {"--db", databasePath()}, dir(), {output, "", false});
+    ASSERT_GT(pid, 0);
 
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (first.acceptedPdus().size() + second.acceptedPdus().size() < 10 &&
@@ -144,21 +133,9 @@ namespace {
 #ifdef OSTREL_SMSD_PATH
 // Starts ostrel-smsd on the fixture's database, its output into a file.
 pid_t startDaemon(const std::filesystem::path& dir, const std::string& database) {
-    const std::string output = (dir / "out.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::string program = OSTREL_SMSD_PATH;
-    std::string dbOption = "--db";
-    std::string db = database;
-    char* argv[] = {program.data(), dbOption.data(), db.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
-        pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    const pid_t pid = TestSpawn::spawn(OSTREL_SMSD_PATH, {"--db", database}, dir,
+                                       {(dir / "out.txt").string(), "", true});
+    return pid > 0 ? pid : 0;
 }
 #endif
 

@@ -3,6 +3,7 @@
 // reply leaves the outbox only once the service has taken it.
 
 #include "EngineFixture.h"
+#include "SpawnedProgram.h"
 #include "TestHttpServer.h"
 #include "modemsim/PduBuilder.h"
 
@@ -10,11 +11,8 @@
 #include <fcntl.h>
 #include <future>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -116,17 +114,9 @@ TEST_F(UploadOutboxTest, SigtermDuringAHangingUploadExitsAtOnceAndTheReplyGoesAf
 #else
     server_.holdAnswers(true);
     auto& modem = addSimulatedPort(3, 3600000, "5678", "u1");
-    std::string program = OSTREL_SMSD_PATH;
-    std::string dbOption = "--db";
-    std::string db = databasePath();
-    char* argv[] = {program.data(), dbOption.data(), db.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, dir().c_str());
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = TestSpawn::spawn(OSTREL_SMSD_PATH, {"--db", databasePath()}, dir(),
+                                       {"/dev/null", "", true});
+    ASSERT_GT(pid, 0);
     ASSERT_TRUE(modem.waitForCommand("AT+CMGL=0", 30s));
     injectReplies(modem, 1);
     ASSERT_TRUE(server_.waitForRequests(1, 30s));
