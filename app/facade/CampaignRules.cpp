@@ -9,7 +9,6 @@ namespace CampaignRules {
 
 namespace {
 
-constexpr const char* kDefaultOptOutWords = "TD,T,退订,N";
 constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
 constexpr std::string_view kFullStop = "\xE3\x80\x82";
 
@@ -49,22 +48,6 @@ std::string upperAscii(std::string text) {
     return text;
 }
 
-std::optional<int> minuteOf(const std::string& text) {
-    const std::string t = core(text);
-    const auto colon = t.find(':');
-    if (colon == std::string::npos || colon == 0 || colon > 2 || t.size() - colon != 3)
-        return std::nullopt;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (i != colon && (t[i] < '0' || t[i] > '9'))
-            return std::nullopt;
-    }
-    const int hour = std::stoi(t.substr(0, colon));
-    const int minute = std::stoi(t.substr(colon + 1));
-    if (hour > 23 || minute > 59)
-        return std::nullopt;
-    return hour * 60 + minute;
-}
-
 } // namespace
 
 std::vector<std::string> optOutWords(const std::string& setting) {
@@ -83,9 +66,25 @@ bool isOptOutReply(const std::string& text, const std::vector<std::string>& word
     return !reply.empty() && std::find(words.begin(), words.end(), reply) != words.end();
 }
 
+std::optional<int> minuteOfDay(const std::string& text) {
+    const std::string t = core(text);
+    const auto colon = t.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 2 || t.size() - colon != 3)
+        return std::nullopt;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (i != colon && (t[i] < '0' || t[i] > '9'))
+            return std::nullopt;
+    }
+    const int hour = std::stoi(t.substr(0, colon));
+    const int minute = std::stoi(t.substr(colon + 1));
+    if (hour > 23 || minute > 59)
+        return std::nullopt;
+    return hour * 60 + minute;
+}
+
 std::optional<QuietHours> quietHours(const std::string& start, const std::string& end) {
-    const auto from = minuteOf(start);
-    const auto until = minuteOf(end);
+    const auto from = minuteOfDay(start);
+    const auto until = minuteOfDay(end);
     if (!from || !until || *from == *until)
         return std::nullopt;
     return QuietHours{*from, *until};

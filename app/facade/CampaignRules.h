@@ -8,6 +8,9 @@
 // claim and the reply paths can ask them with the time and texts they have.
 namespace CampaignRules {
 
+// The words that unsubscribe when the setting "OptOutWords" is empty.
+inline constexpr const char* kDefaultOptOutWords = "TD,T,退订,N";
+
 // The unsubscribe words of the setting "OptOutWords" (comma separated);
 // "TD,T,退订,N" when the setting is empty.
 std::vector<std::string> optOutWords(const std::string& setting);
@@ -16,6 +19,10 @@ std::vector<std::string> optOutWords(const std::string& setting);
 // full-width one) and a final "." or "。" around it are ignored, and Latin
 // letters match in either case.
 bool isOptOutReply(const std::string& text, const std::vector<std::string>& words);
+
+// The minutes after midnight of an "HH:MM" time (blanks around it ignored);
+// none when it is not a time of day.
+std::optional<int> minuteOfDay(const std::string& text);
 
 // A daily window from the settings "QuietHoursStart" / "QuietHoursEnd"
 // ("HH:MM"); none when either is empty or not a time, or both are equal.

@@ -23,7 +23,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
-#include <string_view>
 
 namespace {
 
@@ -89,9 +88,11 @@ SystemSettingsDlg::SystemSettingsDlg(QWidget* parent) : QDialog(parent) {
     });
 
     QGroupBox* campaigns = group(tr("群发"), "campaignGroup", form, this);
-    addText(form, "QuietHoursStart", tr("免打扰开始"), TextKind::ClockTime);
-    addText(form, "QuietHoursEnd", tr("免打扰结束"), TextKind::ClockTime);
-    addText(form, "OptOutWords", tr("退订回复词"), TextKind::Plain);
+    addText(form, "QuietHoursStart", tr("免打扰开始"), TextKind::ClockTime, tr("不设置"));
+    addText(form, "QuietHoursEnd", tr("免打扰结束"), TextKind::ClockTime, tr("不设置"));
+    // Empty, the program reads the default words the hint shows.
+    addText(form, "OptOutWords", tr("退订回复词"), TextKind::Plain,
+            QString::fromStdString(CampaignRules::kDefaultOptOutWords));
 
     QGroupBox* http = group(tr("HTTP接口"), "httpApiGroup", form, this);
     addText(form, "HttpListen", tr("监听地址"), TextKind::Listen);
@@ -118,7 +119,7 @@ SystemSettingsDlg::SystemSettingsDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void SystemSettingsDlg::addText(QFormLayout* form, const char* setting, const QString& caption,
-                                TextKind kind) {
+                                TextKind kind, const QString& hint) {
     TextField field{setting, kind, new QLineEdit(this), nullptr, storedValue(setting)};
     field.edit->setObjectName(editorName(setting));
     if (field.stored)
@@ -129,10 +130,8 @@ void SystemSettingsDlg::addText(QFormLayout* form, const char* setting, const QS
         field.edit->setPlaceholderText(QStringLiteral("https://…"));
     if (kind == TextKind::Listen)
         field.edit->setPlaceholderText(QStringLiteral("127.0.0.1:8080"));
-    if (kind == TextKind::ClockTime && !field.stored)
-        field.edit->setPlaceholderText(tr("不设置"));
-    if (std::string_view(setting) == "OptOutWords" && !field.stored)
-        field.edit->setPlaceholderText(QStringLiteral("TD,T,退订,N"));
+    if (!hint.isEmpty() && !field.stored)
+        field.edit->setPlaceholderText(hint);
     // Wide enough for an address; the hint always shows whole.
     const QFontMetrics metrics = field.edit->fontMetrics();
     field.edit->setMinimumWidth(
@@ -184,10 +183,7 @@ bool SystemSettingsDlg::checkTexts(QString& problem) const {
             field.edit->setFocus();
             return false;
         }
-        // A quiet-hours end alone is a time the claim can read: "HH:MM".
-        if (field.kind == TextKind::ClockTime &&
-            !CampaignRules::quietHours(text.toStdString(), "00:00") &&
-            !CampaignRules::quietHours(text.toStdString(), "12:00")) {
+        if (field.kind == TextKind::ClockTime && !CampaignRules::minuteOfDay(text.toStdString())) {
             problem = tr("“%1”不是时间，请写成“时:分”，例如22:00。").arg(text);
             field.edit->setFocus();
             return false;

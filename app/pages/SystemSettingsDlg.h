@@ -49,7 +49,9 @@ private:
         int loaded; // what the box showed when the dialog opened
     };
 
-    void addText(QFormLayout* form, const char* setting, const QString& caption, TextKind kind);
+    // hint: the field's grey text while the setting is not stored.
+    void addText(QFormLayout* form, const char* setting, const QString& caption, TextKind kind,
+                 const QString& hint = QString());
     void addNumber(QFormLayout* form, const char* setting, const QString& caption, int minimum,
                    int maximum, int fallback);
     // The first field whose text cannot be used, with the reason; none when all can.

@@ -11,6 +11,26 @@
 
 namespace DataMag {
 
+// After a row failed inside a batch's transaction: redo() puts back what the
+// engine dropped, then the rows before the failure are committed. When that
+// fails too (the engine may already have rolled back: disk full, I/O error),
+// the loss is logged and the transaction ended.
+template <typename Redo> void keepRowsBeforeFailure(CADODatabase& db, Redo redo) {
+    try {
+        redo();
+        db.commitTransaction();
+    } catch (const CADOException& e) {
+        Common::logMessage("batch insert: the rows before the failure were not kept: " +
+                               e.getDescription(),
+                           Common::LogLevelError);
+        try {
+            db.rollbackTransaction();
+        } catch (const CADOException&) {
+            // No transaction left to end.
+        }
+    }
+}
+
 // Runs insert(row) for every row inside one transaction. When a row fails,
 // the rows before it stay: they are committed and the error goes on. A
 // server ends a transaction at its first error, so there the rows before the
@@ -25,25 +45,14 @@ void insertInOneTransaction(CADODatabase& db, const std::vector<Record>& rows, I
         for (; done < rows.size(); ++done)
             insert(rows[done]);
     } catch (...) {
-        try {
-            if (db.isServer()) {
-                db.rollbackTransaction();
-                db.beginTransaction();
-                for (std::size_t i = 0; i < done; ++i)
-                    insert(rows[i]);
-            }
-            db.commitTransaction();
-        } catch (const CADOException& e) {
-            // The engine may already have rolled back (disk full, I/O error).
-            Common::logMessage("batch insert: the rows before the failure were not kept: " +
-                                   e.getDescription(),
-                               Common::LogLevelError);
-            try {
-                db.rollbackTransaction();
-            } catch (const CADOException&) {
-                // No transaction left to end.
-            }
-        }
+        keepRowsBeforeFailure(db, [&] {
+            if (!db.isServer())
+                return;
+            db.rollbackTransaction();
+            db.beginTransaction();
+            for (std::size_t i = 0; i < done; ++i)
+                insert(rows[i]);
+        });
         throw;
     }
     db.commitTransaction();
@@ -81,18 +90,7 @@ void insertInChunks(CADODatabase& db, const std::vector<Record>& rows, std::size
             }
         }
     } catch (...) {
-        try {
-            db.commitTransaction();
-        } catch (const CADOException& e) {
-            Common::logMessage("batch insert: the rows before the failure were not kept: " +
-                                   e.getDescription(),
-                               Common::LogLevelError);
-            try {
-                db.rollbackTransaction();
-            } catch (const CADOException&) {
-                // No transaction left to end.
-            }
-        }
+        keepRowsBeforeFailure(db, [] {});
         throw;
     }
     db.commitTransaction();

@@ -21,7 +21,7 @@ int ReplyMsgDataSerialize::getReplyMessageData(const SqlCondition& condition, in
     if (!connected())
         return 0;
     readPage(db(), kTable, condition.where, condition.params, pageSize, pageIndex, rows,
-             [this](CADORecordset& rs, ReplyMessage& row) { parseData(rs, row); });
+             [](CADORecordset& rs, ReplyMessage& row) { parseData(rs, row); });
     return 1;
 }
 

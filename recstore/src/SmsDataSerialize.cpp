@@ -115,7 +115,7 @@ int SmsDataSerialize::getSmsData(const SqlCondition& condition, int pageSize, in
     if (!connected())
         return 0;
     readPage(db(), kTable, condition.where, condition.params, pageSize, pageIndex, rows,
-             [this](CADORecordset& rs, SmsInfoData& row) { parseData(rs, row); });
+             [](CADORecordset& rs, SmsInfoData& row) { parseData(rs, row); });
     return 1;
 }
 

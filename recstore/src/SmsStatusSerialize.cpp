@@ -21,7 +21,7 @@ int SmsStatusSerialize::getSmsStatusData(const SqlCondition& condition, int page
     if (!connected())
         return 0;
     readPage(db(), kTable, condition.where, condition.params, pageSize, pageIndex, rows,
-             [this](CADORecordset& rs, SmsStatus& row) { parseData(rs, row); });
+             [](CADORecordset& rs, SmsStatus& row) { parseData(rs, row); });
     return 1;
 }
 

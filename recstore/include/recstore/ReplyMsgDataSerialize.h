@@ -21,8 +21,8 @@ public:
     int getReplyMessageDataCount(const std::string& condition);
     int deleteReplyMessageData(const std::string& condition);
 
-protected:
-    int parseData(CADORecordset& rs, ReplyMessage& row);
+    // How a row of the table (all its columns) reads into its record.
+    static int parseData(CADORecordset& rs, ReplyMessage& row);
 };
 
 } // namespace DataMag

@@ -85,8 +85,8 @@ public:
     // page never touches a row a port holds); 1 when changed, else 0.
     int moveSmsData(std::int32_t id, int fromType, int toType);
 
-protected:
-    int parseData(CADORecordset& rs, SmsInfoData& row);
+    // How a row of the table (all its columns) reads into its record.
+    static int parseData(CADORecordset& rs, SmsInfoData& row);
 };
 
 } // namespace DataMag

@@ -21,8 +21,8 @@ public:
     int getSmsStatusDataCount(const std::string& condition);
     int deleteSmsStatusData(const std::string& condition);
 
-protected:
-    int parseData(CADORecordset& rs, SmsStatus& row);
+    // How a row of the table (all its columns) reads into its record.
+    static int parseData(CADORecordset& rs, SmsStatus& row);
 };
 
 } // namespace DataMag
