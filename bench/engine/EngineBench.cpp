@@ -130,6 +130,14 @@ public:
 
     void stopAll() { manager_->stopAll(); }
 
+    // CPU time of the simulated modems' threads, which run in this process.
+    double simulatorCpuSeconds() const {
+        double used = 0;
+        for (const auto& modem : modems_)
+            used += modem->cpuSeconds();
+        return used;
+    }
+
 private:
     std::filesystem::path dir_;
     GlobalEvn env_;
@@ -196,15 +204,18 @@ void throughput(int ports, int perPort) {
     CountingSink sink;
     const auto start = Clock::now();
     const double cpuBefore = cpuSeconds();
+    const double simulatorsBefore = runtime.simulatorCpuSeconds();
     runtime.startAll(sink, Engine::LinkTimings{});
     sink.waitForResults(static_cast<std::size_t>(total));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpuSeconds() - cpuBefore;
+    const double simulators = runtime.simulatorCpuSeconds() - simulatorsBefore;
     runtime.stopAll();
     std::printf("%2d port(s): %5d messages in %6.2f s = %7.1f messages/s (%.1f per port), "
-                "%.3f ms CPU per message (simulators included)\n",
+                "CPU per message %.3f ms, of it the simulators' %.3f ms, the program's %.3f ms\n",
                 ports, total, seconds, total / seconds, total / seconds / ports,
-                1000.0 * cpu / total);
+                1000.0 * cpu / total, 1000.0 * simulators / total,
+                1000.0 * (cpu - simulators) / total);
 }
 
 // The dialogue's limit: per message the modem takes answerMs for the prompt

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <sqlite3.h>
 #include <thread>
 
@@ -28,6 +29,20 @@ constexpr int kMinimumBusyTimeoutMs = 5000;
 constexpr std::size_t kStatementCacheSize = 48;
 // A wait for the lock this long is logged: it means a writer held it long.
 constexpr auto kLongLockWait = std::chrono::milliseconds(1000);
+
+// A write of a group runs in a savepoint, and SQLite keeps a copy of every
+// page the write changes in the transaction's statement journal: some 36
+// pages per claim or outcome with the queue's indexes. Past SQLite's own
+// limit of 64 KiB that journal goes to a temporary file, created, written
+// and deleted for every group; that cost more than the rest of a message's
+// writes together. Up to this size it stays in memory; a bigger one (a
+// dispatch of a whole list) still spills to a file rather than to memory.
+constexpr int kStatementJournalInMemoryBytes = 16 << 20;
+
+// Before SQLite's first use in the process, so at load time: SQLite takes
+// this setting only before it is initialised.
+const bool statementJournalConfigured =
+    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemoryBytes) == SQLITE_OK;
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,6 +82,15 @@ bool CADODatabase::open(const std::string& connectionString, const std::string& 
         if (SqlDialect::isServerName(path)) {
             pg_ = PgConnection::connect(path);
             return true;
+        }
+        if (!statementJournalConfigured) {
+            static std::once_flag logged;
+            std::call_once(logged, [] {
+                Common::logMessage("database: SQLite was in use before its statement journal "
+                                   "could be kept in memory; every grouped write creates a "
+                                   "temporary file",
+                                   Common::LogLevelWarning);
+            });
         }
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &raw,

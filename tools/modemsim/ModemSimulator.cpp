@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iterator>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <system_error>
@@ -125,6 +126,16 @@ ModemSimulator::~ModemSimulator() {
     wake();
     thread_.join();
     closeDevice();
+}
+
+double ModemSimulator::cpuSeconds() const {
+    // const_cast: native_handle() is not const, and only reads the handle.
+    const pthread_t handle = const_cast<std::thread&>(thread_).native_handle();
+    clockid_t clock{};
+    timespec used{};
+    if (::pthread_getcpuclockid(handle, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return 0;
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
 void ModemSimulator::makeLink() {

@@ -54,6 +54,9 @@ public:
 
     const std::string& devicePath() const { return devicePath_; } // e.g. /dev/pts/7
     const std::string& linkPath() const { return linkPath_; }     // empty without a link
+    // CPU time the simulator's thread has used so far, in seconds, so that a
+    // benchmark in the same process can tell the modem's share from its own.
+    double cpuSeconds() const;
 
     // --- behaviour ---
     void setSerialNumber(std::string serial); // AT+CGSN; default 865432010012345
