@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     // PORTS=16 (one count) measures that port count alone, as for a profile.
     const char* only = std::getenv("PORTS");
     for (int ports : {1, 4, 16, 64}) {
-        if (only == nullptr || std::atoi(only) == ports)
+        if (perPort > 0 && (only == nullptr || std::atoi(only) == ports))
             throughput(ports, perPort);
     }
     if (only != nullptr)

@@ -82,9 +82,15 @@ void insertInChunks(CADODatabase& db, const std::vector<Record>& rows, std::size
             try {
                 db.execute(k == perStatement ? full : text(k), params);
                 done += k;
-            } catch (const CADOException&) {
+            } catch (const CADOException& e) {
                 if (!db.inTransaction())
                     throw; // the engine ended the transaction: nothing is kept
+                // Row by row costs many times more; a statement that fails
+                // on every batch would otherwise only show as slowness.
+                Common::logMessage("batch insert: a statement of " + std::to_string(k) +
+                                       " rows failed (" + e.getDescription() +
+                                       "); its rows go one by one",
+                                   Common::LogLevelWarning);
                 for (std::size_t i = 0; i < k; ++i, ++done)
                     insert(rows[done]);
             }

@@ -15,8 +15,12 @@ namespace {
 
 constexpr const char* kTable = "SmsQueueData";
 
-const std::string kInsert = "INSERT INTO SmsQueueData (USERID, Mobile, Message, DataType, ComPort, "
-                            "SendCount, Priority, CampaignID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+// The values of one row, once for the single insert and each row of a batch.
+constexpr const char* kInsertRow = "(?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string kInsert = std::string("INSERT INTO SmsQueueData (USERID, Mobile, Message, "
+                                        "DataType, ComPort, SendCount, Priority, CampaignID) "
+                                        "VALUES ") +
+                            kInsertRow;
 
 // The oldest row of the type bound to the port, and the oldest unbound one:
 // each arm walks the (DataType, ComPort) index in ID order, so the claim stays
@@ -74,15 +78,17 @@ const std::string kClaimNext =
     ")) ORDER BY Priority DESC, ID LIMIT 1) AND DataType = 0 "
     "RETURNING *";
 
-// Rows of one batch statement on SQLite (7 values each, far below the
+// Rows of one batch statement on SQLite (8 values each, far below the
 // parameter limit).
-constexpr std::size_t kRowsPerInsert = 64;
+constexpr std::size_t kRowsPerInsert = 1000;
 
 // kInsert for rows rows.
 std::string insertText(std::size_t rows) {
     std::string text = kInsert;
-    for (std::size_t i = 1; i < rows; ++i)
-        text += ", (?, ?, ?, ?, ?, ?, ?)";
+    for (std::size_t i = 1; i < rows; ++i) {
+        text += ", ";
+        text += kInsertRow;
+    }
     return text;
 }
 
@@ -164,7 +170,7 @@ int SmsDataSerialize::addSmsDatas(const std::vector<SmsInfoData>& rows) {
     copyInOneTransaction(
         db(), rows, "\"SmsQueueData\"",
         {"\"USERID\"", "\"Mobile\"", "\"Message\"", "\"DataType\"", "\"ComPort\"", "\"SendCount\"",
-         "\"Priority\""},
+         "\"Priority\"", "\"CampaignID\""},
         [](CopyIn& copy, const SmsInfoData& row) {
             copy.text(row.USERID);
             copy.text(row.Mobile);
@@ -173,6 +179,10 @@ int SmsDataSerialize::addSmsDatas(const std::vector<SmsInfoData>& rows) {
             copy.number(row.ComPort);
             copy.number(row.SendCount);
             copy.number(row.Priority);
+            if (row.CampaignID > 0)
+                copy.number(row.CampaignID);
+            else
+                copy.null();
         },
         insertRow);
     // The copy commits in a transaction of its own; listeners hear of the

@@ -1,11 +1,15 @@
 // Batches and the dispatch on each engine: on a server they travel as one
 // COPY, which has escapes of its own; the rows must arrive as written.
 #include "TempDatabase.h"
+#include "corekit/Log.h"
 #include "recstore/CADOException.h"
 #include "recstore/PrestoreDataSerialize.h"
 #include "recstore/SmsDataSerialize.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace DataMag;
 using RecstoreTest::StorePtr;
@@ -57,24 +61,32 @@ protected:
     }
 };
 
+// Enough rows for several statements of a batch and a shorter last one; on
+// a server one COPY. Every field arrives, the campaign's included, and no
+// statement had to fall back to inserting row by row.
 TEST_P(Batches, QueueBatchKeepsEveryFieldAsWritten) {
+    RecstoreTest::TempFolder logFolder;
+    const std::filesystem::path logPath = logFolder.path() / "batch.log";
     std::vector<SmsInfoData> batch;
-    int i = 0;
-    for (const char* text : kAwkwardTexts) {
+    for (int i = 0; i < 2345; ++i) {
+        const char* text = kAwkwardTexts[static_cast<std::size_t>(i) % std::size(kAwkwardTexts)];
         SmsInfoData row;
         row.USERID = text;
         row.Mobile = std::string("1380000000") + std::to_string(i % 10);
         row.Message = text;
         row.DataType = i % 4;
-        row.ComPort = i;
+        row.ComPort = i % 17;
         row.SendCount = i * 2;
         row.Priority = -i;
+        row.CampaignID = i % 3 == 0 ? 0 : i % 7 + 1;
         batch.push_back(row);
-        ++i;
     }
-    ASSERT_EQ(1, queue->addSmsDatas(batch));
+    {
+        Common::Log log(true, logPath.string());
+        ASSERT_EQ(1, queue->addSmsDatas(batch));
+    }
     std::vector<SmsInfoData> rows;
-    ASSERT_EQ(1, queue->getSmsData("", 100, 0, rows));
+    ASSERT_EQ(1, queue->getSmsData("", 3000, 0, rows));
     ASSERT_EQ(batch.size(), rows.size());
     std::reverse(rows.begin(), rows.end());
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -87,7 +99,12 @@ TEST_P(Batches, QueueBatchKeepsEveryFieldAsWritten) {
         EXPECT_EQ(batch[r].ComPort, rows[r].ComPort);
         EXPECT_EQ(batch[r].SendCount, rows[r].SendCount);
         EXPECT_EQ(batch[r].Priority, rows[r].Priority);
+        EXPECT_EQ(batch[r].CampaignID, rows[r].CampaignID);
     }
+    std::ifstream logFile(logPath);
+    const std::string logged((std::istreambuf_iterator<char>(logFile)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string::npos, logged.find("batch")) << logged;
 }
 
 // A batch runs in statements of many rows (SQLite) or one COPY (server): a
