@@ -1,9 +1,11 @@
 #include "PageQuery.h"
 
 #include "PageCache.h"
+#include "QueueCount.h"
 #include "recstore/CADORecordset.h"
 
 #include <cstdlib>
+#include <optional>
 #include <sqlite3.h>
 #include <variant>
 
@@ -124,7 +126,10 @@ PageCache::Count& currentCount(CADODatabase& db, const std::string& table,
     PageCache::Count& cached = db.pageCache().counts[cacheKey(table, condition, conditionParams)];
     const PageCache::Version now = currentVersion(db);
     if (cached.version != now) {
-        cached.rows = readCount(db, PageQuery::countText(table, condition), conditionParams);
+        const std::optional<int> counted = countedQueueRows(db, table, condition, conditionParams);
+        cached.rows = counted
+                          ? *counted
+                          : readCount(db, PageQuery::countText(table, condition), conditionParams);
         cached.version = now;
         cached.endsRead = false;
     }

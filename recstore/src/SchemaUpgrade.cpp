@@ -1,6 +1,7 @@
 #include "SchemaUpgrade.h"
 
 #include "NumberSearch.h"
+#include "QueueCount.h"
 #include "SqlStatement.h"
 #include "SqliteFile.h"
 #include "corekit/Log.h"
@@ -148,6 +149,12 @@ const std::vector<Step>& steps() {
              // The index behind "number contains" (FTS5 trigrams on SQLite,
              // pg_trgm on a server), built over the rows already there.
              {nullptr, nullptr, nullptr, ensureNumberSearchSchema},
+         }},
+        {4,
+         {
+             // The queue's rows per state, kept by triggers, for the list
+             // pages' counts (see QueueCount.h).
+             {nullptr, nullptr, nullptr, ensureQueueCountSchema},
          }},
     };
     return kSteps;

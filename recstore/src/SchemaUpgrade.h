@@ -13,7 +13,7 @@ class CADODatabase;
 class SchemaUpgrade {
 public:
     static constexpr int kApplicationId = 0x4F435353; // "OCSS"
-    static constexpr int kCurrentVersion = 3;
+    static constexpr int kCurrentVersion = 4;
 
     // Runs the steps after version `from` up to the current one, on either
     // engine; the caller holds the write transaction and records the version.

@@ -204,7 +204,7 @@ TEST(DatabaseFile, NewFileCarriesOurIdAndTheCurrentVersion) {
     const std::string path = (folder.path() / "OstrelData.db").string();
     ensureDatabase(path);
     EXPECT_EQ(queryInt(path, "PRAGMA application_id"), 0x4F435353);
-    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 3);
+    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 4);
     EXPECT_EQ(queryInt(path, "SELECT count(*) FROM pragma_table_info('SmsQueueData') WHERE name "
                              "IN ('ClaimPort', 'ClaimTime', 'ClaimOwner', 'SentPort', "
                              "'FailReason', 'Priority')"),
@@ -221,11 +221,13 @@ TEST(DatabaseFile, FileOfAnEarlierVersionIsUpgradedKeepingItsRows) {
         ensureDatabase(path);
     }
     EXPECT_EQ(queryInt(path, "PRAGMA application_id"), 0x4F435353);
-    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 3);
+    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 4);
     EXPECT_EQ(queryInt(path, "SELECT count(*) FROM SmsQueueData WHERE Mobile = '13800000001' "
                              "AND Priority = 0 AND ClaimPort IS NULL"),
               1);
-    EXPECT_NE(fileBytes(logPath).find("from schema version 1 to 3"), std::string::npos);
+    EXPECT_NE(fileBytes(logPath).find("from schema version 1 to 4"), std::string::npos);
+    // The rows already there are counted for the list pages.
+    EXPECT_EQ(queryInt(path, "SELECT Rows FROM SmsQueueCount WHERE DataType = 0"), 1);
     // Once upgraded, opening again writes nothing.
     const std::string before = fileBytes(path);
     ensureDatabase(path);
@@ -249,7 +251,7 @@ TEST(DatabaseFile, VersionTwoFileWithPartOfTheNextStepIsUpgraded) {
                              "CREATE TABLE IncomingSpoolStored (Token TEXT PRIMARY KEY);"
                              "PRAGMA application_id = 1329812307; PRAGMA user_version = 2;");
     ensureDatabase(path);
-    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 3);
+    EXPECT_EQ(queryInt(path, "PRAGMA user_version"), 4);
     EXPECT_EQ(queryInt(path, "SELECT count(*) FROM pragma_table_info('SmsQueueData') WHERE name "
                              "IN ('Delivery', 'DeliveryCode', 'RetryAt', 'RetryPort')"),
               4);
@@ -265,8 +267,8 @@ TEST(DatabaseFile, NewerOrForeignFileIsRefusedUnchanged) {
         const char* pragmas;
         const char* expected;
     } cases[] = {
-        {"newer", "PRAGMA application_id = 1329812307; PRAGMA user_version = 4;",
-         "was made by a newer OstrelCardSms (schema version 4"},
+        {"newer", "PRAGMA application_id = 1329812307; PRAGMA user_version = 5;",
+         "was made by a newer OstrelCardSms (schema version 5"},
         {"foreign", "PRAGMA application_id = 1234; PRAGMA user_version = 1;",
          "is not an OstrelCardSms database (application id 1234)"},
     };

@@ -7,6 +7,7 @@
 #include "recstore/CADORecordset.h"
 #include "recstore/ConnectionPool.h"
 #include "recstore/ReplyMsgDataSerialize.h"
+#include "recstore/SmsDataSerialize.h"
 
 #include <random>
 
@@ -131,5 +132,64 @@ TEST_P(PagingTest, PagesFollowRowsAddedOrRemovedMeanwhile) {
 }
 
 ON_EACH_ENGINE(PagingTest);
+
+// The queue pages' counts: on a file they come from per-state counters kept
+// by triggers, which must follow every way a row changes state; on a server
+// from count(*). " AND 1 = 1" makes a condition the counters do not answer,
+// so it is counted row by row.
+class QueueCountTest : public RecstoreTest::EngineDatabase {
+protected:
+    StorePtr<SmsDataSerialize> queue = open<SmsDataSerialize>(StoreSmsQueue);
+
+    void expectCountsAgree(const char* when) {
+        SCOPED_TRACE(when);
+        for (const char* condition :
+             {"DataType=0", "DataType=1", "DataType=2", "DataType=3",
+              "DataType=3 AND ClaimPort IS NULL", "DataType=3 AND ClaimPort IS NOT NULL"}) {
+            SCOPED_TRACE(condition);
+            EXPECT_EQ(queue->getSmsDataCount(condition),
+                      queue->getSmsDataCount(std::string(condition) + " AND 1 = 1"));
+        }
+    }
+};
+
+TEST_P(QueueCountTest, CountsFollowEveryChangeOfState) {
+    std::vector<SmsInfoData> rows(40);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].Mobile = std::to_string(13800000000LL + static_cast<long long>(i));
+    ASSERT_EQ(1, queue->addSmsDatas(rows));
+    SmsInfoData one;
+    one.Mobile = "13900000000";
+    ASSERT_EQ(1, queue->addSmsData(one));
+    expectCountsAgree("queued");
+    EXPECT_EQ(41, queue->getSmsDataCount("DataType=0"));
+
+    std::vector<int> claimed;
+    for (int i = 0; i < 6; ++i) {
+        SmsInfoData row;
+        ASSERT_EQ(1, queue->claimSmsData(1, "owner", row));
+        claimed.push_back(row.ID);
+    }
+    expectCountsAgree("claimed");
+    EXPECT_EQ(6, queue->getSmsDataCount("DataType=3 AND ClaimPort IS NOT NULL"));
+    ASSERT_EQ(1, queue->finishSmsData(claimed[0], SmsSent, 1, "", true));
+    ASSERT_EQ(1, queue->finishSmsData(claimed[1], SmsSent, 1, "", true));
+    ASSERT_EQ(1, queue->finishSmsData(claimed[2], SmsFailed, 1, "+CMS ERROR: 38", true));
+    ASSERT_EQ(1, queue->releaseSmsData(claimed[3]));
+    ASSERT_EQ(1, queue->failInFlight(1, "owner", "interrupted") > 0 ? 1 : 0);
+    expectCountsAgree("finished, released and failed");
+    EXPECT_EQ(2, queue->getSmsDataCount("DataType=3 AND ClaimPort IS NULL"));
+
+    ASSERT_EQ(1, queue->moveSmsData(claimed[2], SmsFailed, SmsWaiting));
+    exec("UPDATE SmsQueueData SET DataType = 1 WHERE ID % 4 = 0 AND DataType = 0");
+    exec("UPDATE SmsQueueData SET DataType = NULL WHERE ID = 5");
+    exec("DELETE FROM SmsQueueData WHERE ID % 7 = 0");
+    expectCountsAgree("moved, stopped and deleted");
+    exec("DELETE FROM SmsQueueData");
+    expectCountsAgree("emptied");
+    EXPECT_EQ(0, queue->getSmsDataCount("DataType=3"));
+}
+
+ON_EACH_ENGINE(QueueCountTest);
 
 } // namespace
