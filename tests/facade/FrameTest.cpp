@@ -25,7 +25,7 @@ TEST_F(FrameTest, EveryFacadeReleasesItsStoreWhenTheStoreThrows) {
              DataMag::SmsInfoData row;
              queue_->claimSmsData(row, 1);
          }},
-        {"SmsQueueData", [this] { queue_->getSmsDataCount("DataType=0"); }},
+        {"SmsQueueData", [this] { queue_->getSmsDataCount("Mobile <> ''"); }},
         {"SmsQueueData", [this] { queue_->addComportSmsDatas({"13800000000"}, "x", 1); }},
         {"ReceiveMsgData", [this] { replies_->getReplyMessageDataCount(); }},
         {"SmsStatus",
