@@ -19,6 +19,9 @@ struct PendingWrite {
     const GroupCommit::Write* write = nullptr;
     std::exception_ptr error;
     bool done = false;
+    // Each waiter sleeps on its own: a finished group wakes its own writers
+    // and the next leader only, not every thread queued behind it.
+    std::condition_variable wake;
 };
 
 // Runs a group in one transaction. A single write needs no savepoint: when
@@ -64,7 +67,7 @@ public:
         waiting_.push_back(&mine);
         while (!mine.done) {
             if (leading_) {
-                changed_.wait(lock);
+                mine.wake.wait(lock);
                 continue;
             }
             // Until a leader has finished, its writes are not in waiting_;
@@ -75,10 +78,15 @@ public:
             lock.unlock();
             runGroup(db, group);
             lock.lock();
-            for (PendingWrite* pending : group)
+            for (PendingWrite* pending : group) {
                 pending->done = true;
+                if (pending != &mine)
+                    pending->wake.notify_one();
+            }
             leading_ = false;
-            changed_.notify_all();
+            // The first of the writes that came meanwhile leads the next group.
+            if (!waiting_.empty())
+                waiting_.front()->wake.notify_one();
         }
         if (mine.error)
             std::rethrow_exception(mine.error);
@@ -86,7 +94,6 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<PendingWrite*> waiting_;
     bool leading_ = false;
 };
