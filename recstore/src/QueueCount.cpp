@@ -84,15 +84,12 @@ std::optional<int> countedQueueRows(CADODatabase& db, const std::string& table,
     const std::optional<CountKey> key = keyOf(condition);
     if (!key)
         return std::nullopt;
-    if (key->inFlight < 0)
-        return readCount(db,
-                         "SELECT IFNULL(SUM(Rows), 0) AS countValue FROM SmsQueueCount "
-                         "WHERE DataType = ?",
-                         {std::int64_t{key->dataType}});
-    return readCount(db,
-                     "SELECT IFNULL(SUM(Rows), 0) AS countValue FROM SmsQueueCount "
-                     "WHERE DataType = ? AND InFlight = ?",
-                     {std::int64_t{key->dataType}, std::int64_t{key->inFlight}});
+    // An in-flight flag of -1 takes both.
+    return readCount(
+        db,
+        "SELECT IFNULL(SUM(Rows), 0) AS countValue FROM SmsQueueCount "
+        "WHERE DataType = ? AND (? < 0 OR InFlight = ?)",
+        {std::int64_t{key->dataType}, std::int64_t{key->inFlight}, std::int64_t{key->inFlight}});
 }
 
 } // namespace DataMag
