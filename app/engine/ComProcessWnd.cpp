@@ -73,6 +73,10 @@ Answer classifyAnswer(std::string_view received, std::string_view expected) {
     return {AnswerKind::Error, received.find("\r\n", errorAt) + 2};
 }
 
+// The longest pacing pause a sent message's outcome is held through, for the
+// next claim to write; past it the outcome is written before the pause.
+constexpr long long kHoldThroughPauseMs = 50;
+
 // How long an ESC before initialisation may take to be answered.
 constexpr int kEscapeAnswerMs = 300;
 
@@ -324,6 +328,7 @@ bool ComProcessWnd::sendMessage(DataMag::SmsInfoData& record) {
 void ComProcessWnd::pollStoredMessages() {
     if (!simListing_.due())
         return;
+    writeHeldOutcome();
     // Reset first: a "+CMTI" during the listing asks for the next one.
     simListing_.listed();
     commandAnswered(listMessagesCommand(kListUnread), timings_.listingMs);
@@ -332,12 +337,40 @@ void ComProcessWnd::pollStoredMessages() {
 }
 
 bool ComProcessWnd::claim(DataMag::SmsInfoData& record) {
+    // An outcome the database did not take is settled first.
+    if (!databaseProblem_.empty())
+        return false;
     try {
         SmsDataInfoOp& queue = SmsDataInfoOp::getSingleton();
         for (;;) {
-            if (queue.claimSmsData(record, portNumber_,
-                                   CampaignOp::withCampaignRules(
-                                       RetryScheduler::claimFilter(othersCanSend()))) != 1)
+            const DataMag::RetryFilter filter =
+                CampaignOp::withCampaignRules(RetryScheduler::claimFilter(othersCanSend()));
+            int claimed = 0;
+            if (heldOutcome_) {
+                // The last message's outcome goes in the claim's transaction.
+                DataMag::SmsOutcome outcome;
+                outcome.id = heldOutcome_->id;
+                outcome.dataType = heldOutcome_->dataType;
+                outcome.sentPort = portNumber_;
+                outcome.failReason = heldOutcome_->reason;
+                outcome.parts = takeSentParts();
+                DataMag::DeliveryChange delivery;
+                try {
+                    claimed = queue.finishAndClaim(outcome, &delivery, record, portNumber_, filter);
+                } catch (const DataMag::CADOException& e) {
+                    // Neither was written: the outcome waits for the database.
+                    heldOutcome_->parts = std::move(outcome.parts);
+                    unrecorded_ = std::move(heldOutcome_);
+                    heldOutcome_.reset();
+                    noteDatabaseProblem("recording a send result", e.getDescription());
+                    return false;
+                }
+                heldOutcome_.reset();
+                postDeliveryChange(*this, delivery);
+            } else {
+                claimed = queue.claimSmsData(record, portNumber_, filter);
+            }
+            if (claimed != 1)
                 return false;
             if (record.DataType == DataMag::SmsFailed) {
                 // The number opted out: the claim failed the row instead.
@@ -397,17 +430,28 @@ void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult
         (sent ? entry->successCount : entry->failCount).fetch_add(1);
     if (thread_)
         thread_->postSendResult(record, sent);
+    heldOutcome_ = UnrecordedOutcome{record.ID, record.DataType, result.reason, {}};
+    // A failure is written at once: a retry or a health check follows it.
+    if (!sent)
+        writeHeldOutcome();
+}
+
+void ComProcessWnd::writeHeldOutcome() {
+    if (!heldOutcome_)
+        return;
+    UnrecordedOutcome held = std::move(*heldOutcome_);
+    heldOutcome_.reset();
+    // The accepted parts' references are written with the outcome.
+    held.parts = takeSentParts();
     try {
-        // The accepted parts' references are written with the outcome.
         DataMag::DeliveryChange delivery;
-        SmsDataInfoOp::getSingleton().finishSmsData(record.ID, record.DataType, portNumber_,
-                                                    result.reason, true, takeSentParts(),
-                                                    &delivery);
+        SmsDataInfoOp::getSingleton().finishSmsData(held.id, held.dataType, portNumber_,
+                                                    held.reason, true, held.parts, &delivery);
         postDeliveryChange(*this, delivery);
     } catch (const DataMag::CADOException& e) {
         // Kept and written before the next claim, so a message the modem
         // accepted is not left in flight (and later shown interrupted).
-        unrecorded_ = UnrecordedOutcome{record.ID, record.DataType, result.reason};
+        unrecorded_ = std::move(held);
         noteDatabaseProblem("recording a send result", e.getDescription());
     }
 }
@@ -417,9 +461,12 @@ bool ComProcessWnd::settleWithDatabase() {
         SmsDataInfoOp& queue = SmsDataInfoOp::getSingleton();
         if (unrecorded_) {
             // A finish whose answer was lost may have been written already.
-            if (queue.isInFlight(unrecorded_->id))
+            if (queue.isInFlight(unrecorded_->id)) {
+                DataMag::DeliveryChange delivery;
                 queue.finishSmsData(unrecorded_->id, unrecorded_->dataType, portNumber_,
-                                    unrecorded_->reason, true);
+                                    unrecorded_->reason, true, unrecorded_->parts, &delivery);
+                postDeliveryChange(*this, delivery);
+            }
             unrecorded_.reset();
         }
         // The port holds no claimed row here: any row in flight for it and
@@ -461,13 +508,23 @@ int ComProcessWnd::intervalMs() const {
 }
 
 void ComProcessWnd::pace(long long startMs) {
+    // A held outcome waits through a pause too short to notice; a longer
+    // one is not spent with the message still in flight.
+    if (tickMs() + kHoldThroughPauseMs < startMs + intervalMs())
+        writeHeldOutcome();
     // The interval is read on every step, so a speed changed meanwhile
     // counts for the wait already under way.
-    while (!ending() && tickMs() < startMs + intervalMs())
-        ApplicationCore::waitPumping(static_cast<unsigned>(timings_.pacingStepMs));
+    for (;;) {
+        const long long left = startMs + intervalMs() - tickMs();
+        if (ending() || left <= 0)
+            return;
+        ApplicationCore::waitPumping(
+            static_cast<unsigned>(std::min<long long>(left, std::max(timings_.pacingStepMs, 1))));
+    }
 }
 
 void ComProcessWnd::idle(int waitMs) {
+    writeHeldOutcome();
     // Replies and reports that come in meanwhile are handled at once, so the
     // window shows them live rather than after the next listing.
     replayIncomingSpool();
@@ -577,6 +634,7 @@ void ComProcessWnd::sendWhileConnected() {
             break;
         pollStoredMessages();
     }
+    writeHeldOutcome();
     if (PortEntry* entry = portEntry())
         entry->canSend.store(false);
     if (unrecorded_)
@@ -731,8 +789,10 @@ void ComProcessWnd::runLeasedLoop() {
 
 void ComProcessWnd::checkHealthIfDue() {
     // A port that may not claim looks again after every idle wait.
-    if (healthForced_ || !health_.ready() || tickMs() >= nextHealthMs_)
+    if (healthForced_ || !health_.ready() || tickMs() >= nextHealthMs_) {
+        writeHeldOutcome();
         checkHealth();
+    }
 }
 
 void ComProcessWnd::checkHealth() {
@@ -813,9 +873,12 @@ bool ComProcessWnd::mayClaim() {
             "comport" + std::to_string(portNumber_) + " does not send: " + health_.reading().reason;
     } else {
         try {
-            int limit = 0;
+            const int limit = PortEligibility::dailyLimit(portNumber_);
+            // Today's count reads the written parts: a held outcome's go first.
+            if (limit > 0)
+                writeHeldOutcome();
             int sent = 0;
-            blocker = PortEligibility::claimBlocker(portNumber_, &limit, &sent);
+            blocker = PortEligibility::claimBlockerWithLimit(portNumber_, limit, &sent);
             if (PortEntry* entry = portEntry()) {
                 entry->dailyLimit.store(limit);
                 entry->sentToday.store(sent);

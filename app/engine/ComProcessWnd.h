@@ -94,8 +94,13 @@ private:
     // Claims the next message in the database; numbers that cannot be sent
     // are failed on the way ("号码无效") and never reach the modem.
     bool claim(DataMag::SmsInfoData& record);
-    // Writes the outcome in one transaction; a message not started goes back to waiting.
+    // Reports the outcome and writes it in one transaction; a message not
+    // started goes back to waiting. A sent message's outcome is held for
+    // the next claim, which writes it in its own transaction.
     void recordOutcome(DataMag::SmsInfoData& record, const SendResult& result);
+    // Writes a held outcome on its own: before anything but the next claim
+    // (a wait, a listing, a health check, the end of the loop).
+    void writeHeldOutcome();
     bool initStep(std::string_view command, int timeoutMs);
     void postState(PortState state, const std::string& reason);
     void recoverInterrupted();
@@ -148,8 +153,12 @@ private:
         std::int32_t id = 0;
         int dataType = 0;
         std::string reason;
+        std::vector<DataMag::SentPart> parts;
     };
     std::optional<UnrecordedOutcome> unrecorded_;
+    // A sent message's outcome that the next claim writes with it; the
+    // accepted parts stay in unsavedParts_ until then.
+    std::optional<UnrecordedOutcome> heldOutcome_;
     std::string databaseProblem_; // the database failure being waited out
     int databasePauseMs_ = 0;
     bool queueWoken_ = false; // new waiting rows were announced since the last claim

@@ -117,9 +117,13 @@ int PortEligibility::dailyLimit(int port) {
 
 std::string PortEligibility::claimBlocker(int port, int* limitOut, int* sentOut) {
     const int limit = dailyLimit(port);
-    const int sent = limit > 0 ? DeliveryOp::sentToday(port) : 0;
     if (limitOut != nullptr)
         *limitOut = limit;
+    return claimBlockerWithLimit(port, limit, sentOut);
+}
+
+std::string PortEligibility::claimBlockerWithLimit(int port, int limit, int* sentOut) {
+    const int sent = limit > 0 ? DeliveryOp::sentToday(port) : 0;
     if (sentOut != nullptr)
         *sentOut = sent;
     if (limit <= 0 || sent < limit)

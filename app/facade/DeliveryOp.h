@@ -44,6 +44,8 @@ public:
     // Empty when the port may claim; otherwise why not, for the log. limit
     // and sent, when given, get the limit and today's count (0 without a limit).
     static std::string claimBlocker(int port, int* limit = nullptr, int* sent = nullptr);
+    // The same for a limit already read (dailyLimit).
+    static std::string claimBlockerWithLimit(int port, int limit, int* sent = nullptr);
 };
 
 // Automatic retry of failed messages (settings AutoRetryCount, 0 = off, and

@@ -55,6 +55,15 @@ int SmsDataInfoOp::finishSmsData(int id, int dataType, int port, const std::stri
     return store->finishSmsData(id, dataType, port, failReason, countAttempt, parts, delivery);
 }
 
+int SmsDataInfoOp::finishAndClaim(const DataMag::SmsOutcome& outcome,
+                                  DataMag::DeliveryChange* delivery, DataMag::SmsInfoData& row,
+                                  int port, const DataMag::RetryFilter& retry) {
+    ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
+    if (!store)
+        return 0;
+    return store->finishAndClaim(outcome, delivery, port, ProcessIdentity::current(), row, retry);
+}
+
 int SmsDataInfoOp::recoverInterrupted(int port) {
     ScopedStore<DataMag::SmsDataSerialize> store(databasePath_, databasePassword_);
     if (!store)

@@ -33,6 +33,11 @@ public:
     int finishSmsData(int id, int dataType, int port, const std::string& failReason,
                       bool countAttempt, const std::vector<DataMag::SentPart>& parts = {},
                       DataMag::DeliveryChange* delivery = nullptr);
+    // The outcome of the port's last message and the claim of its next in
+    // one transaction (see claimSmsData and finishSmsData); the outcome is
+    // written also when nothing is claimed. 1 when claimed, else 0.
+    int finishAndClaim(const DataMag::SmsOutcome& outcome, DataMag::DeliveryChange* delivery,
+                       DataMag::SmsInfoData& row, int port, const DataMag::RetryFilter& retry = {});
     // Moves the port's rows left in flight by this process's earlier run or
     // by a process that is gone to failed (2), reason "interrupted"; they are
     // never resent by themselves. The number moved.

@@ -216,18 +216,57 @@ int SmsDataSerialize::updateSmsDataStatus(std::int32_t id, int dataType, bool ma
     return 1;
 }
 
+namespace {
+
+SqlParams claimParams(std::int32_t port, const std::string& owner, const RetryFilter& retry) {
+    const std::int64_t avoid = retry.avoidFailedPort ? 1 : 0;
+    return {std::int64_t{port}, DateTime::now(), owner, std::int64_t{port},
+            std::string(kOptedOutReason),
+            // the test messages' arm
+            std::int64_t{port}, retry.now, avoid, std::int64_t{port},
+            // the campaigns' arm
+            std::int64_t{retry.campaignsHeld ? 1 : 0}, std::int64_t{port}, retry.now, avoid,
+            std::int64_t{port}, retry.now};
+}
+
+bool claimNext(CADODatabase& database, const SqlParams& params, SmsInfoData& row) {
+    CADORecordset rs(database);
+    if (!rs.open(kClaimNext, params) || rs.recordCount() == 0)
+        return false;
+    rs.moveFirst();
+    SmsDataSerialize::parseData(rs, row);
+    return true;
+}
+
+void writeOutcome(CADODatabase& database, const SmsOutcome& outcome, DeliveryChange* delivery) {
+    database.execute("UPDATE SmsQueueData SET DataType = ?, SentPort = ?, FailReason = ?, "
+                     "SendTime = ?, SendCount = IFNULL(SendCount, 0) + ?, "
+                     "ClaimPort = NULL, ClaimTime = NULL, ClaimOwner = NULL WHERE ID = ?",
+                     {std::int64_t{outcome.dataType}, std::int64_t{outcome.sentPort},
+                      textOrNull(outcome.failReason), DateTime::now(),
+                      std::int64_t{outcome.countAttempt ? 1 : 0}, std::int64_t{outcome.id}});
+    if (outcome.countAttempt) {
+        database.execute(outcome.dataType == SmsSent
+                             ? "UPDATE ComPort SET SuccessCount = IFNULL(SuccessCount, 0) + 1 "
+                               "WHERE \"Index\" = ?"
+                             : "UPDATE ComPort SET FailCount = IFNULL(FailCount, 0) + 1 "
+                               "WHERE \"Index\" = ?",
+                         {std::int64_t{outcome.sentPort}});
+    }
+    // The references of the accepted parts come with the outcome: one
+    // commit for the message rather than one more per part.
+    const DeliveryChange change = DeliveryStore::addSentParts(database, outcome.parts);
+    if (delivery != nullptr)
+        *delivery = change;
+}
+
+} // namespace
+
 int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, SmsInfoData& row,
                                    const RetryFilter& retry) {
     if (!connected())
         return 0;
-    const std::int64_t avoid = retry.avoidFailedPort ? 1 : 0;
-    const SqlParams params{std::int64_t{port}, DateTime::now(), owner, std::int64_t{port},
-                           std::string(kOptedOutReason),
-                           // the test messages' arm
-                           std::int64_t{port}, retry.now, avoid, std::int64_t{port},
-                           // the campaigns' arm
-                           std::int64_t{retry.campaignsHeld ? 1 : 0}, std::int64_t{port}, retry.now,
-                           avoid, std::int64_t{port}, retry.now};
+    const SqlParams params = claimParams(port, owner, retry);
     bool claimed = false;
     // On a file the claims and outcomes of concurrent ports share one
     // transaction and one sync (GroupCommit); the write lock is taken first,
@@ -235,18 +274,26 @@ int SmsDataSerialize::claimSmsData(std::int32_t port, const std::string& owner, 
     // group run one after the other on one connection, each seeing the ones
     // before. A server runs the one statement atomically with row locks: no
     // transaction around it, one round trip.
-    const auto claim = [&](CADODatabase& database) {
-        CADORecordset rs(database);
-        claimed = rs.open(kClaimNext, params) && rs.recordCount() > 0;
-        if (claimed) {
-            rs.moveFirst();
-            parseData(rs, row);
-        }
-    };
     if (db().isServer())
-        claim(db());
+        claimed = claimNext(db(), params, row);
     else
-        GroupCommit::run(db(), claim);
+        GroupCommit::run(
+            db(), [&](CADODatabase& database) { claimed = claimNext(database, params, row); });
+    return claimed ? 1 : 0;
+}
+
+int SmsDataSerialize::finishAndClaim(const SmsOutcome& outcome, DeliveryChange* delivery,
+                                     std::int32_t port, const std::string& owner, SmsInfoData& row,
+                                     const RetryFilter& retry) {
+    if (!connected())
+        return 0;
+    const SqlParams params = claimParams(port, owner, retry);
+    bool claimed = false;
+    // Both in one write of a group (a file) or one transaction (a server).
+    GroupCommit::run(db(), [&](CADODatabase& database) {
+        writeOutcome(database, outcome, delivery);
+        claimed = claimNext(database, params, row);
+    });
     return claimed ? 1 : 0;
 }
 
@@ -255,32 +302,15 @@ int SmsDataSerialize::finishSmsData(std::int32_t id, int dataType, std::int32_t 
                                     const std::vector<SentPart>& parts, DeliveryChange* delivery) {
     if (!connected())
         return 0;
-    const SqlParams outcome{std::int64_t{dataType},
-                            std::int64_t{sentPort},
-                            textOrNull(failReason),
-                            DateTime::now(),
-                            std::int64_t{countAttempt ? 1 : 0},
-                            std::int64_t{id}};
-    const SqlParams counted{std::int64_t{sentPort}};
-    GroupCommit::run(db(), [&](CADODatabase& database) {
-        database.execute("UPDATE SmsQueueData SET DataType = ?, SentPort = ?, FailReason = ?, "
-                         "SendTime = ?, SendCount = IFNULL(SendCount, 0) + ?, "
-                         "ClaimPort = NULL, ClaimTime = NULL, ClaimOwner = NULL WHERE ID = ?",
-                         outcome);
-        if (countAttempt) {
-            database.execute(dataType == SmsSent
-                                 ? "UPDATE ComPort SET SuccessCount = IFNULL(SuccessCount, 0) + 1 "
-                                   "WHERE \"Index\" = ?"
-                                 : "UPDATE ComPort SET FailCount = IFNULL(FailCount, 0) + 1 "
-                                   "WHERE \"Index\" = ?",
-                             counted);
-        }
-        // The references of the accepted parts come with the outcome: one
-        // commit for the message rather than one more per part.
-        const DeliveryChange change = DeliveryStore::addSentParts(database, parts);
-        if (delivery != nullptr)
-            *delivery = change;
-    });
+    SmsOutcome outcome;
+    outcome.id = id;
+    outcome.dataType = dataType;
+    outcome.sentPort = sentPort;
+    outcome.failReason = failReason;
+    outcome.countAttempt = countAttempt;
+    outcome.parts = parts;
+    GroupCommit::run(db(),
+                     [&](CADODatabase& database) { writeOutcome(database, outcome, delivery); });
     return 1;
 }
 

@@ -148,6 +148,11 @@ TEST_F(ExactlyOnceTest, SendsArePacedBySpeedAndASpeedChangeCountsForTheWaitUnder
     ASSERT_TRUE(modem.waitForAcceptedPdus(1, 30s));
     // Paced: no second message within the first seconds of the 30 s.
     EXPECT_FALSE(modem.waitForAcceptedPdus(2, 2s));
+    // The first one's outcome does not wait for the next claim: it is
+    // written before the pause.
+    EXPECT_EQ(table("SELECT DataType, ClaimPort IS NULL, SendTime IS NOT NULL, SentPort "
+                    "FROM SmsQueueData WHERE Mobile = '13800000001'"),
+              (std::vector<std::vector<std::string>>{{"3", "1", "1", "5"}}));
     entry(5).speed.store(3600000); // as the page's speed setting does
     // The remaining two go well before the old interval would have ended.
     EXPECT_TRUE(modem.waitForAcceptedPdus(3, 20s));

@@ -1,5 +1,6 @@
 #include "FacadeFixture.h"
 #include "facade/ProcessIdentity.h"
+#include "recstore/CADOException.h"
 
 #include <algorithm>
 #include <atomic>
@@ -196,6 +197,49 @@ TEST_F(ClaimTest, OutcomeEndsTheFlightAndCountsInOneGo) {
     EXPECT_NO_THROW(exec("SELECT CASE WHEN (SELECT SuccessCount || '/' || FailCount FROM ComPort "
                          "WHERE \"Index\" = 3) = '1/1' THEN 1 ELSE abs(-9223372036854775807 - 1) "
                          "END"));
+}
+
+TEST_F(ClaimTest, OutcomeAndNextClaimAreWrittenTogetherOrNotAtAll) {
+    exec("INSERT INTO ComPort (\"Index\") VALUES (3)");
+    ASSERT_EQ(queue_->addPrestoreSmsDatas({{0, "13800000001"}, {0, "13800000002"}}, "x"), 1);
+    DataMag::SmsInfoData first;
+    ASSERT_EQ(queue_->claimSmsData(first, 3), 1);
+    DataMag::SmsOutcome outcome;
+    outcome.id = first.ID;
+    outcome.dataType = DataMag::SmsSent;
+    outcome.sentPort = 3;
+    outcome.parts = {DataMag::SentPart{first.ID, 1, 1, 3, 17, "13800000001", 1000}};
+
+    // A claim that fails takes the outcome back with it.
+    exec("CREATE TRIGGER NoClaims BEFORE UPDATE OF ClaimPort ON SmsQueueData "
+         "WHEN NEW.ClaimPort IS NOT NULL BEGIN SELECT RAISE(ABORT, 'no claims'); END");
+    DataMag::SmsInfoData second;
+    DataMag::DeliveryChange delivery;
+    EXPECT_THROW(queue_->finishAndClaim(outcome, &delivery, second, 3), DataMag::CADOException);
+    EXPECT_EQ(queryRows("SELECT ID, ClaimPort, SendTime IS NULL, (SELECT COUNT(*) FROM SentPart) "
+                        "FROM SmsQueueData WHERE ClaimPort IS NOT NULL"),
+              (std::vector<std::vector<std::string>>{{std::to_string(first.ID), "3", "1", "0"}}));
+
+    exec("DROP TRIGGER NoClaims");
+    ASSERT_EQ(queue_->finishAndClaim(outcome, &delivery, second, 3), 1);
+    EXPECT_NE(second.ID, first.ID);
+    // The last outcome is written also when nothing is left to claim.
+    DataMag::SmsOutcome last;
+    last.id = second.ID;
+    last.dataType = DataMag::SmsFailed;
+    last.sentPort = 3;
+    last.failReason = "+CMS ERROR: 38";
+    DataMag::SmsInfoData none;
+    EXPECT_EQ(queue_->finishAndClaim(last, nullptr, none, 3), 0);
+
+    EXPECT_EQ(queryRows("SELECT DataType, ClaimPort IS NULL, SentPort, SendCount, "
+                        "IFNULL(FailReason, '') FROM SmsQueueData ORDER BY ID"),
+              (std::vector<std::vector<std::string>>{{"3", "1", "3", "1", ""},
+                                                     {"2", "1", "3", "1", "+CMS ERROR: 38"}}));
+    EXPECT_EQ(queryRows("SELECT QueueID, Reference FROM SentPart"),
+              (std::vector<std::vector<std::string>>{{std::to_string(first.ID), "17"}}));
+    EXPECT_EQ(queryRows("SELECT SuccessCount, FailCount FROM ComPort WHERE \"Index\" = 3"),
+              (std::vector<std::vector<std::string>>{{"1", "1"}}));
 }
 
 TEST_F(ClaimTest, RecoveryFailsRowsOfGoneOrEarlierRunsAndSparesLiveOwners) {

@@ -68,6 +68,29 @@ protected:
         }
     }
 
+    // The rows of a query, each column as text ("" for NULL), read on a
+    // connection of its own.
+    std::vector<std::vector<std::string>> queryRows(const std::string& sql) const {
+        sqlite3* db = nullptr;
+        const int opened = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close)> guard(db, &sqlite3_close);
+        sqlite3_stmt* raw = nullptr;
+        if (opened != SQLITE_OK ||
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot query the test database: " + sql);
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw,
+                                                                             &sqlite3_finalize);
+        std::vector<std::vector<std::string>> rows;
+        while (sqlite3_step(raw) == SQLITE_ROW) {
+            std::vector<std::string>& row = rows.emplace_back();
+            for (int column = 0; column < sqlite3_column_count(raw); ++column) {
+                const unsigned char* text = sqlite3_column_text(raw, column);
+                row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
+        }
+        return rows;
+    }
+
     // Open descriptors of this process on the database file or its WAL files:
     // a store that was not handed back keeps its connection, and so its file.
     int openDescriptorsOnDatabase() const {

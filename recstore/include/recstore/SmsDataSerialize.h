@@ -20,6 +20,16 @@ struct RetryFilter {
     bool campaignsHeld = false; // quiet hours: no campaign row is claimed
 };
 
+// The final state of a claimed row, as finishSmsData writes it.
+struct SmsOutcome {
+    std::int32_t id = 0;
+    int dataType = 0;
+    std::int32_t sentPort = 0;
+    std::string failReason;
+    bool countAttempt = true;
+    std::vector<SentPart> parts;
+};
+
 // The reason a claim fails a row to a number on the blacklist with.
 inline constexpr const char* kOptedOutReason = "已退订";
 
@@ -61,6 +71,13 @@ public:
     int finishSmsData(std::int32_t id, int dataType, std::int32_t sentPort,
                       const std::string& failReason, bool countAttempt,
                       const std::vector<SentPart>& parts = {}, DeliveryChange* delivery = nullptr);
+    // Writes a port's last outcome and claims its next row in one
+    // transaction: a busy port commits once per message rather than twice.
+    // The outcome is written first (a daily count or a campaign rule the
+    // claim reads sees it) and also when nothing is claimed; on an error
+    // neither is written. Returns what claimSmsData returns.
+    int finishAndClaim(const SmsOutcome& outcome, DeliveryChange* delivery, std::int32_t port,
+                       const std::string& owner, SmsInfoData& row, const RetryFilter& retry = {});
     // A claimed row that never reached the modem back to waiting (0).
     int releaseSmsData(std::int32_t id);
     // The owners of rows in flight on the port.
