@@ -3,11 +3,14 @@
 #include "WriteTransaction.h"
 #include "recstore/CADODatabase.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -15,8 +18,17 @@ namespace DataMag {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A thread whose write was committed this recently is taken to be writing
+// at a steady pace (a port sending back to back) and is waited for by the
+// next group, for at most kGatherLimit.
+constexpr auto kRecentWriter = std::chrono::milliseconds(1);
+constexpr auto kGatherLimit = std::chrono::microseconds(500);
+
 struct PendingWrite {
     const GroupCommit::Write* write = nullptr;
+    std::thread::id writer = std::this_thread::get_id();
     std::exception_ptr error;
     bool done = false;
     // Each waiter sleeps on its own: a finished group wakes its own writers
@@ -65,6 +77,8 @@ public:
         mine.write = &write;
         std::unique_lock lock(mutex_);
         waiting_.push_back(&mine);
+        if (gatherer_ != nullptr)
+            gatherer_->notify_one();
         while (!mine.done) {
             if (leading_) {
                 mine.wake.wait(lock);
@@ -73,12 +87,15 @@ public:
             // Until a leader has finished, its writes are not in waiting_;
             // so when no group runs, this thread's write is still waiting.
             leading_ = true;
+            gatherRecentWriters(lock, mine.wake);
             std::vector<PendingWrite*> group;
             group.swap(waiting_);
             lock.unlock();
             runGroup(db, group);
             lock.lock();
+            const Clock::time_point committed = Clock::now();
             for (PendingWrite* pending : group) {
+                noteWriter(pending->writer, committed);
                 pending->done = true;
                 if (pending != &mine)
                     pending->wake.notify_one();
@@ -93,9 +110,50 @@ public:
     }
 
 private:
+    struct RecentWriter {
+        std::thread::id writer;
+        Clock::time_point committed;
+    };
+
+    // Threads that write back to back (ports sending at once) would
+    // otherwise settle into alternate groups: those released by one commit
+    // arrive while the next commits, and each waits for two syncs per
+    // write. So a leader waits a moment for the writers of the last groups
+    // that are not queued yet; a thread that has not written lately (a real
+    // modem's pace, a window) is not waited for.
+    void gatherRecentWriters(std::unique_lock<std::mutex>& lock, std::condition_variable& wake) {
+        const Clock::time_point start = Clock::now();
+        std::erase_if(recent_, [&](const RecentWriter& recent) {
+            return start - recent.committed > kRecentWriter;
+        });
+        const auto missing = [this] {
+            return std::any_of(recent_.begin(), recent_.end(), [this](const RecentWriter& recent) {
+                return std::none_of(waiting_.begin(), waiting_.end(), [&](const PendingWrite* p) {
+                    return p->writer == recent.writer;
+                });
+            });
+        };
+        gatherer_ = &wake;
+        wake.wait_until(lock, start + kGatherLimit, [&] { return !missing(); });
+        gatherer_ = nullptr;
+    }
+
+    void noteWriter(std::thread::id writer, Clock::time_point committed) {
+        for (RecentWriter& recent : recent_) {
+            if (recent.writer == writer) {
+                recent.committed = committed;
+                return;
+            }
+        }
+        recent_.push_back({writer, committed});
+    }
+
     std::mutex mutex_;
     std::vector<PendingWrite*> waiting_;
     bool leading_ = false;
+    std::vector<RecentWriter> recent_;
+    // The leader's condition while it gathers: an arriving write wakes it.
+    std::condition_variable* gatherer_ = nullptr;
 };
 
 WriteQueue& queueFor(const std::string& connectionString) {

@@ -20,7 +20,10 @@ class CADODatabase;
 // exception is rethrown to its own caller only; when the transaction as a
 // whole fails (the lock, the commit), every write of the group gets that
 // error. Each caller returns only once its own write is committed, so the
-// durability of a single transaction per write is kept.
+// durability of a single transaction per write is kept. A leader first
+// waits up to half a millisecond for the threads whose writes were
+// committed in the last millisecond and are not queued yet: writers that go
+// back to back then share one commit rather than taking turns.
 //
 // On a PostgreSQL connection a write runs in a transaction of its own on the
 // caller's connection: the server groups its sessions' log flushes itself.
