@@ -176,16 +176,21 @@ TEST_F(SpoolTest, RepliesArrivingWhileAnotherWriterHoldsTheLockAreStoredOnceEach
     }
     // Held well past the 10 s busy time-out of the link's writes.
     std::this_thread::sleep_for(25s);
-    EXPECT_NE(spoolText(), "");
+    EXPECT_NE(spoolText(), "") << logText();
     ASSERT_EQ(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     holder.reset();
 
-    ASSERT_TRUE(waitForRows("SELECT COUNT(*) FROM ReceiveMsgData", "5", 120s));
+    // On a failure the log and the spool show how far the link got.
+    ASSERT_TRUE(waitForRows("SELECT COUNT(*) FROM ReceiveMsgData", "5", 120s))
+        << "stored: " << table("SELECT COUNT(*) FROM ReceiveMsgData")[0][0] << "\nspool:\n"
+        << spoolText() << "\nlog:\n"
+        << logText();
     manager_->stopAll();
     EXPECT_EQ(table("SELECT COUNT(DISTINCT Message) FROM ReceiveMsgData"), (Table{{"5"}}));
     EXPECT_EQ(spoolText(), "");
     EXPECT_NE(logText().find("reply from \"13900000011\" on comport3 not stored"),
-              std::string::npos);
+              std::string::npos)
+        << logText();
     struct stat st {};
     ASSERT_EQ(::stat(spoolPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
