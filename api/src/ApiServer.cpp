@@ -83,6 +83,9 @@ json toJson(const QueueRow& row) {
             {"sent_at", nullIfEmpty(row.sentAt)}};
 }
 
+constexpr const char* kListWindowError =
+    "after_id and before_id must be numbers >= 0 and limit between 1 and 1000";
+
 // A query parameter as a number in [min, max]; fallback when absent.
 std::optional<long long> numberParam(const httplib::Request& req, const char* name,
                                      long long fallback, long long min, long long max) {
@@ -94,6 +97,35 @@ std::optional<long long> numberParam(const httplib::Request& req, const char* na
     if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
         return std::nullopt;
     return value;
+}
+
+// The window of a record list: after_id forward, or before_id back, limit rows.
+struct ListWindow {
+    long long afterId = 0;
+    std::optional<long long> beforeId;
+    int limit = 0;
+};
+
+std::optional<ListWindow> listWindow(const httplib::Request& req) {
+    const auto afterId = numberParam(req, "after_id", 0, 0, 1LL << 62);
+    const auto limit = numberParam(req, "limit", kDefaultListLimit, 1, kMaxListLimit);
+    const auto beforeId = numberParam(req, "before_id", 0, 0, 1LL << 62);
+    if (!afterId || !limit || !beforeId)
+        return std::nullopt;
+    ListWindow window;
+    window.afterId = *afterId;
+    if (req.has_param("before_id"))
+        window.beforeId = *beforeId;
+    window.limit = static_cast<int>(*limit);
+    return window;
+}
+
+// A page of records under key, with the ID to continue after when the page
+// is full and runs forward.
+json listPage(const char* key, json items, const ListWindow& window) {
+    const bool full = items.size() == static_cast<std::size_t>(window.limit);
+    const json next = full && !window.beforeId ? items.back()["id"] : json();
+    return {{key, std::move(items)}, {"next_after_id", next}};
 }
 
 std::optional<long long> pathId(const httplib::Request& req) {
@@ -498,48 +530,34 @@ void ApiServer::Impl::runPort(const httplib::Request& req, httplib::Response& re
 }
 
 void ApiServer::Impl::listReplies(const httplib::Request& req, httplib::Response& res) {
-    const auto afterId = numberParam(req, "after_id", 0, 0, 1LL << 62);
-    const auto limit = numberParam(req, "limit", kDefaultListLimit, 1, kMaxListLimit);
-    const auto beforeId = numberParam(req, "before_id", 0, 0, 1LL << 62);
-    if (!afterId || !limit || !beforeId) {
-        sendError(res, 400,
-                  "after_id and before_id must be numbers >= 0 and limit between 1 and 1000");
+    const std::optional<ListWindow> window = listWindow(req);
+    if (!window) {
+        sendError(res, 400, kListWindowError);
         return;
     }
-    const std::optional<long long> back =
-        req.has_param("before_id") ? std::optional<long long>(*beforeId) : std::nullopt;
     json items = json::array();
-    for (const ReplyRow& row : store.replies(*afterId, back, static_cast<int>(*limit)))
+    for (const ReplyRow& row : store.replies(window->afterId, window->beforeId, window->limit))
         items.push_back({{"id", row.id},
                          {"from", row.mobile},
                          {"text", row.message},
                          {"received_at", nullIfEmpty(row.receivedAt)},
                          {"sim", nullIfEmpty(row.bandMobile)}});
-    const bool full = items.size() == static_cast<std::size_t>(*limit);
-    const json next = full && !back ? items.back()["id"] : json();
-    sendJson(res, 200, {{"replies", std::move(items)}, {"next_after_id", next}});
+    sendJson(res, 200, listPage("replies", std::move(items), *window));
 }
 
 void ApiServer::Impl::listReports(const httplib::Request& req, httplib::Response& res) {
-    const auto afterId = numberParam(req, "after_id", 0, 0, 1LL << 62);
-    const auto limit = numberParam(req, "limit", kDefaultListLimit, 1, kMaxListLimit);
-    const auto beforeId = numberParam(req, "before_id", 0, 0, 1LL << 62);
-    if (!afterId || !limit || !beforeId) {
-        sendError(res, 400,
-                  "after_id and before_id must be numbers >= 0 and limit between 1 and 1000");
+    const std::optional<ListWindow> window = listWindow(req);
+    if (!window) {
+        sendError(res, 400, kListWindowError);
         return;
     }
-    const std::optional<long long> back =
-        req.has_param("before_id") ? std::optional<long long>(*beforeId) : std::nullopt;
     json items = json::array();
-    for (const ReportRow& row : store.reports(*afterId, back, static_cast<int>(*limit)))
+    for (const ReportRow& row : store.reports(window->afterId, window->beforeId, window->limit))
         items.push_back({{"id", row.id},
                          {"to", row.mobile},
                          {"status", row.status},
                          {"received_at", nullIfEmpty(row.receivedAt)}});
-    const bool full = items.size() == static_cast<std::size_t>(*limit);
-    const json next = full && !back ? items.back()["id"] : json();
-    sendJson(res, 200, {{"reports", std::move(items)}, {"next_after_id", next}});
+    sendJson(res, 200, listPage("reports", std::move(items), *window));
 }
 
 void ApiServer::Impl::streamEvents(const httplib::Request&, httplib::Response& res) {

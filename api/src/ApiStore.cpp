@@ -261,24 +261,21 @@ std::vector<QueueRow> ApiStore::messages(const std::string& state, long long aft
 }
 
 ChangeResult ApiStore::stopMessage(long long id) {
-    Lease db(*this);
-    db->execute("UPDATE SmsQueueData SET DataType = 1 WHERE ID = ? AND DataType = 0" +
-                    notInFlight(),
-                {sql(id)});
-    if (db->getRecordsAffected() > 0)
-        return ChangeResult::Changed;
-    DataMag::CADORecordset rs(*db);
-    rs.open("SELECT ID FROM SmsQueueData WHERE ID = ?", {sql(id)});
-    return rs.atEnd() ? ChangeResult::NotFound : ChangeResult::Conflict;
+    return moveMessage(id, 1, "DataType = 0");
 }
 
 ChangeResult ApiStore::resendMessage(long long id) {
+    return moveMessage(id, 0, "DataType IN (1, 2, 3)");
+}
+
+ChangeResult ApiStore::moveMessage(long long id, int toType, const char* fromTypes) {
     Lease db(*this);
-    db->execute("UPDATE SmsQueueData SET DataType = 0 WHERE ID = ? AND DataType IN (1, 2, 3)" +
+    db->execute("UPDATE SmsQueueData SET DataType = ? WHERE ID = ? AND " + std::string(fromTypes) +
                     notInFlight(),
-                {sql(id)});
+                {sql(toType), sql(id)});
     if (db->getRecordsAffected() > 0)
         return ChangeResult::Changed;
+    // Not moved: no such row, or one in another state or in flight.
     DataMag::CADORecordset rs(*db);
     rs.open("SELECT ID FROM SmsQueueData WHERE ID = ?", {sql(id)});
     return rs.atEnd() ? ChangeResult::NotFound : ChangeResult::Conflict;

@@ -91,6 +91,9 @@ private:
     void detectColumns(DataMag::CADODatabase& db);
     std::string queueColumns() const;
     std::string notInFlight() const;
+    // Moves the row from one of fromTypes (a condition on DataType) to
+    // toType unless it is in flight.
+    ChangeResult moveMessage(long long id, int toType, const char* fromTypes);
 
     const std::string databasePath_;
     const std::string password_;
