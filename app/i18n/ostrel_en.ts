@@ -708,10 +708,6 @@ Ports running: %4/%5</translation>
         <translation>Interworking error</translation>
     </message>
     <message>
-        <source>不支持的消息类型</source>
-        <translation>Message type not supported</translation>
-    </message>
-    <message>
         <source>模块故障</source>
         <translation>Modem failure</translation>
     </message>
@@ -826,6 +822,78 @@ Ports running: %4/%5</translation>
     <message>
         <source>模块无响应(第%1条)</source>
         <translation>No modem prompt (part %1)</translation>
+    </message>
+    <message>
+        <source>不支持远程信息互通</source>
+        <translation>Telematic interworking not supported</translation>
+    </message>
+    <message>
+        <source>不支持0类短信</source>
+        <translation>Short message type 0 not supported</translation>
+    </message>
+    <message>
+        <source>无法替换短信</source>
+        <translation>Cannot replace short message</translation>
+    </message>
+    <message>
+        <source>协议标识错误</source>
+        <translation>Protocol identifier error</translation>
+    </message>
+    <message>
+        <source>不支持此编码方式</source>
+        <translation>Data coding scheme not supported</translation>
+    </message>
+    <message>
+        <source>不支持此短信类别</source>
+        <translation>Message class not supported</translation>
+    </message>
+    <message>
+        <source>编码方式错误</source>
+        <translation>Data coding scheme error</translation>
+    </message>
+    <message>
+        <source>不支持此短信格式</source>
+        <translation>Message format not supported</translation>
+    </message>
+    <message>
+        <source>短信中心忙</source>
+        <translation>Service centre busy</translation>
+    </message>
+    <message>
+        <source>未开通短信中心服务</source>
+        <translation>No service centre subscription</translation>
+    </message>
+    <message>
+        <source>短信中心系统故障</source>
+        <translation>Service centre system failure</translation>
+    </message>
+    <message>
+        <source>目标地址无效</source>
+        <translation>Invalid destination address</translation>
+    </message>
+    <message>
+        <source>目标号码被禁止</source>
+        <translation>Destination barred</translation>
+    </message>
+    <message>
+        <source>重复短信被拒绝</source>
+        <translation>Duplicate message rejected</translation>
+    </message>
+    <message>
+        <source>不支持此有效期格式</source>
+        <translation>Validity period format not supported</translation>
+    </message>
+    <message>
+        <source>不支持此有效期</source>
+        <translation>Validity period not supported</translation>
+    </message>
+    <message>
+        <source>SIM卡短信存储已满</source>
+        <translation>SIM message storage full</translation>
+    </message>
+    <message>
+        <source>未指明的错误</source>
+        <translation>Unspecified error</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@ struct CmsCode {
 };
 
 // The common codes of 3GPP TS 27.005 (3.2.5): network causes below 128, the
+// SMS layer's failure causes from 128 to 255 (TS 23.040, 9.2.3.22), the
 // modem's and the SIM's from 300 on.
 constexpr CmsCode kCmsCodes[] = {
     {1, QT_TRANSLATE_NOOP("FailReasonText", "空号")},
@@ -34,7 +35,24 @@ constexpr CmsCode kCmsCodes[] = {
     {99, QT_TRANSLATE_NOOP("FailReasonText", "信息单元不存在")},
     {111, QT_TRANSLATE_NOOP("FailReasonText", "协议错误")},
     {127, QT_TRANSLATE_NOOP("FailReasonText", "网络互通错误")},
-    {128, QT_TRANSLATE_NOOP("FailReasonText", "不支持的消息类型")},
+    {128, QT_TRANSLATE_NOOP("FailReasonText", "不支持远程信息互通")},
+    {129, QT_TRANSLATE_NOOP("FailReasonText", "不支持0类短信")},
+    {130, QT_TRANSLATE_NOOP("FailReasonText", "无法替换短信")},
+    {143, QT_TRANSLATE_NOOP("FailReasonText", "协议标识错误")},
+    {144, QT_TRANSLATE_NOOP("FailReasonText", "不支持此编码方式")},
+    {145, QT_TRANSLATE_NOOP("FailReasonText", "不支持此短信类别")},
+    {159, QT_TRANSLATE_NOOP("FailReasonText", "编码方式错误")},
+    {176, QT_TRANSLATE_NOOP("FailReasonText", "不支持此短信格式")},
+    {192, QT_TRANSLATE_NOOP("FailReasonText", "短信中心忙")},
+    {193, QT_TRANSLATE_NOOP("FailReasonText", "未开通短信中心服务")},
+    {194, QT_TRANSLATE_NOOP("FailReasonText", "短信中心系统故障")},
+    {195, QT_TRANSLATE_NOOP("FailReasonText", "目标地址无效")},
+    {196, QT_TRANSLATE_NOOP("FailReasonText", "目标号码被禁止")},
+    {197, QT_TRANSLATE_NOOP("FailReasonText", "重复短信被拒绝")},
+    {198, QT_TRANSLATE_NOOP("FailReasonText", "不支持此有效期格式")},
+    {199, QT_TRANSLATE_NOOP("FailReasonText", "不支持此有效期")},
+    {208, QT_TRANSLATE_NOOP("FailReasonText", "SIM卡短信存储已满")},
+    {255, QT_TRANSLATE_NOOP("FailReasonText", "未指明的错误")},
     {300, QT_TRANSLATE_NOOP("FailReasonText", "模块故障")},
     {301, QT_TRANSLATE_NOOP("FailReasonText", "模块短信服务被占用")},
     {302, QT_TRANSLATE_NOOP("FailReasonText", "操作不允许")},

@@ -387,6 +387,8 @@ private slots:
     void failureReasonsReadAsWords() {
         const std::pair<const char*, const char*> cases[] = {
             {"+CMS ERROR: 38", "网络故障(码 38)"},
+            {"+CMS ERROR: 128", "不支持远程信息互通(码 128)"},
+            {"+CMS ERROR: 196", "目标号码被禁止(码 196)"},
             {"+CMS ERROR: 500", "未知错误(码 500)"},
             {"+cms error:330", "短信中心号码未知(码 330)"},
             {"+CMS ERROR: 777", "模块错误(码 777)"},
