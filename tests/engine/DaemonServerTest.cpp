@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <future>
 #include <sys/wait.h>
 
 namespace {
@@ -73,17 +72,9 @@ TEST_F(DaemonOnServer, RunsTheQueueThroughItsHostsPortsOnlyAndHidesThePassword) 
            std::chrono::steady_clock::now() < recorded)
         std::this_thread::sleep_for(50ms);
 
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    auto exited = std::async(std::launch::async, [pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return status;
-    });
-    if (exited.wait_for(30s) != std::future_status::ready) {
-        kill(pid, SIGKILL);
-        FAIL() << "ostrel-smsd did not stop on SIGTERM";
-    }
-    const int status = exited.get();
+    const std::optional<int> stopped = TestSpawn::stop(pid, SIGTERM, 30s);
+    ASSERT_TRUE(stopped) << "ostrel-smsd did not stop on SIGTERM";
+    const int status = *stopped;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(errors);
 
     EXPECT_EQ(20, count("DataType = 3 AND SendCount = 1"));

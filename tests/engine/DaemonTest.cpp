@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
-#include <future>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,17 +49,9 @@ TEST_F(DaemonTest, SendsTheQueueAndExitsCleanlyOnSigterm) {
            std::chrono::steady_clock::now() < reported)
         std::this_thread::sleep_for(50ms);
 
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    auto exited = std::async(std::launch::async, [pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return status;
-    });
-    if (exited.wait_for(30s) != std::future_status::ready) {
-        kill(pid, SIGKILL);
-        FAIL() << "ostrel-smsd did not stop on SIGTERM";
-    }
-    const int status = exited.get();
+    const std::optional<int> stopped = TestSpawn::stop(pid, SIGTERM, 30s);
+    ASSERT_TRUE(stopped) << "ostrel-smsd did not stop on SIGTERM";
+    const int status = *stopped;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 

@@ -3,10 +3,15 @@
 // Starting a program of ours (ostrel-smsd) from a test, as an operator would:
 // in a working folder of its own, its output going to files the test reads.
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -41,6 +46,24 @@ inline pid_t spawn(const std::string& program, const std::vector<std::string>& a
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
+}
+
+// Sends the signal and waits for the child to end: its wait status, or
+// nullopt when it had not ended within timeout (it is then killed).
+inline std::optional<int> stop(pid_t pid, int signal, std::chrono::milliseconds timeout) {
+    if (::kill(pid, signal) != 0)
+        return std::nullopt;
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status;
 }
 
 } // namespace TestSpawn

@@ -37,18 +37,6 @@ namespace {
 constexpr int kWait = 20000;
 const int kPorts[] = {3, 5, 7};
 
-Engine::LinkTimings shortTimings() {
-    Engine::LinkTimings t;
-    t.commandMs = 3000;
-    t.listingMs = 3000;
-    t.promptMs = 3000;
-    t.submitMs = 3000;
-    t.deleteMs = 3000;
-    t.idleMs = 100;
-    t.hourMs = 3600; // speed 100: one message per 36 ms
-    return t;
-}
-
 std::vector<DataMag::SmsInfoData> queueRows(int dataType) {
     std::vector<DataMag::SmsInfoData> rows;
     SmsDataInfoOp::getSingleton().getSmsData("DataType=" + std::to_string(dataType), 0, rows);

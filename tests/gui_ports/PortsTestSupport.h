@@ -2,6 +2,7 @@
 
 #include "ApplicationCore.h"
 #include "GlobalEvn.h"
+#include "engine/LinkTimings.h"
 #include "facade/ScopedStore.h"
 #include "facade/SystemSettingOp.h"
 #include "recstore/Records.h"
@@ -18,6 +19,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+// Link timings short enough for a test to see a whole send: a modem that
+// does not answer fails within seconds, and an idle port looks again soon.
+inline Engine::LinkTimings shortTimings() {
+    Engine::LinkTimings t;
+    t.commandMs = 3000;
+    t.listingMs = 3000;
+    t.promptMs = 3000;
+    t.submitMs = 3000;
+    t.deleteMs = 3000;
+    t.idleMs = 100;
+    t.hourMs = 3600; // speed 100: one message per 36 ms
+    return t;
+}
 
 // A working directory of its own with a new database and the runtime built
 // on it, as start-up builds it. The log goes to that directory too.

@@ -25,18 +25,6 @@ namespace {
 constexpr int kWait = 30000;
 constexpr int kPort = 3;
 
-Engine::LinkTimings shortTimings() {
-    Engine::LinkTimings t;
-    t.commandMs = 3000;
-    t.listingMs = 3000;
-    t.promptMs = 3000;
-    t.submitMs = 3000;
-    t.deleteMs = 3000;
-    t.idleMs = 100;
-    t.hourMs = 3600; // speed 100: one message per 36 ms
-    return t;
-}
-
 int countOf(const std::string& condition) {
     return SmsDataInfoOp::getSingleton().getSmsDataCount(condition);
 }
