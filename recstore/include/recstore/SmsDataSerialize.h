@@ -73,8 +73,7 @@ public:
                       const std::vector<SentPart>& parts = {}, DeliveryChange* delivery = nullptr);
     // Writes a port's last outcome and claims its next row in one
     // transaction: a busy port commits once per message rather than twice.
-    // The outcome is written first (a daily count or a campaign rule the
-    // claim reads sees it) and also when nothing is claimed; on an error
+    // The outcome is written also when nothing is claimed; on an error
     // neither is written. Returns what claimSmsData returns.
     int finishAndClaim(const SmsOutcome& outcome, DeliveryChange* delivery, std::int32_t port,
                        const std::string& owner, SmsInfoData& row, const RetryFilter& retry = {});
