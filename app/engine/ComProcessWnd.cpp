@@ -348,18 +348,13 @@ bool ComProcessWnd::claim(DataMag::SmsInfoData& record) {
             int claimed = 0;
             if (heldOutcome_) {
                 // The last message's outcome goes in the claim's transaction.
-                DataMag::SmsOutcome outcome;
-                outcome.id = heldOutcome_->id;
-                outcome.dataType = heldOutcome_->dataType;
-                outcome.sentPort = portNumber_;
-                outcome.failReason = heldOutcome_->reason;
-                outcome.parts = takeSentParts();
+                heldOutcome_->parts = takeSentParts();
                 DataMag::DeliveryChange delivery;
                 try {
-                    claimed = queue.finishAndClaim(outcome, &delivery, record, portNumber_, filter);
+                    claimed =
+                        queue.finishAndClaim(*heldOutcome_, &delivery, record, portNumber_, filter);
                 } catch (const DataMag::CADOException& e) {
                     // Neither was written: the outcome waits for the database.
-                    heldOutcome_->parts = std::move(outcome.parts);
                     unrecorded_ = std::move(heldOutcome_);
                     heldOutcome_.reset();
                     noteDatabaseProblem("recording a send result", e.getDescription());
@@ -430,7 +425,8 @@ void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult
         (sent ? entry->successCount : entry->failCount).fetch_add(1);
     if (thread_)
         thread_->postSendResult(record, sent);
-    heldOutcome_ = UnrecordedOutcome{record.ID, record.DataType, result.reason, {}};
+    heldOutcome_ =
+        DataMag::SmsOutcome{record.ID, record.DataType, portNumber_, result.reason, true, {}};
     // A failure is written at once: a retry or a health check follows it.
     if (!sent)
         writeHeldOutcome();
@@ -439,14 +435,15 @@ void ComProcessWnd::recordOutcome(DataMag::SmsInfoData& record, const SendResult
 void ComProcessWnd::writeHeldOutcome() {
     if (!heldOutcome_)
         return;
-    UnrecordedOutcome held = std::move(*heldOutcome_);
+    DataMag::SmsOutcome held = std::move(*heldOutcome_);
     heldOutcome_.reset();
     // The accepted parts' references are written with the outcome.
     held.parts = takeSentParts();
     try {
         DataMag::DeliveryChange delivery;
-        SmsDataInfoOp::getSingleton().finishSmsData(held.id, held.dataType, portNumber_,
-                                                    held.reason, true, held.parts, &delivery);
+        SmsDataInfoOp::getSingleton().finishSmsData(held.id, held.dataType, held.sentPort,
+                                                    held.failReason, held.countAttempt, held.parts,
+                                                    &delivery);
         postDeliveryChange(*this, delivery);
     } catch (const DataMag::CADOException& e) {
         // Kept and written before the next claim, so a message the modem
@@ -463,8 +460,9 @@ bool ComProcessWnd::settleWithDatabase() {
             // A finish whose answer was lost may have been written already.
             if (queue.isInFlight(unrecorded_->id)) {
                 DataMag::DeliveryChange delivery;
-                queue.finishSmsData(unrecorded_->id, unrecorded_->dataType, portNumber_,
-                                    unrecorded_->reason, true, unrecorded_->parts, &delivery);
+                queue.finishSmsData(unrecorded_->id, unrecorded_->dataType, unrecorded_->sentPort,
+                                    unrecorded_->failReason, unrecorded_->countAttempt,
+                                    unrecorded_->parts, &delivery);
                 postDeliveryChange(*this, delivery);
             }
             unrecorded_.reset();
@@ -878,7 +876,7 @@ bool ComProcessWnd::mayClaim() {
             if (limit > 0)
                 writeHeldOutcome();
             int sent = 0;
-            blocker = PortEligibility::claimBlockerWithLimit(portNumber_, limit, &sent);
+            blocker = PortEligibility::claimBlocker(portNumber_, limit, &sent);
             if (PortEntry* entry = portEntry()) {
                 entry->dailyLimit.store(limit);
                 entry->sentToday.store(sent);

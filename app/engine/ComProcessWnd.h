@@ -8,6 +8,7 @@
 #include "engine/SimListing.h"
 #include "recstore/DeliveryStore.h"
 #include "recstore/Records.h"
+#include "recstore/SmsDataSerialize.h"
 
 #include <functional>
 #include <memory>
@@ -149,16 +150,10 @@ private:
     bool loopActive_ = false;
     bool restartRequested_ = false; // a start arrived while the loop wound down
     // The outcome of a submitted message that the database did not take.
-    struct UnrecordedOutcome {
-        std::int32_t id = 0;
-        int dataType = 0;
-        std::string reason;
-        std::vector<DataMag::SentPart> parts;
-    };
-    std::optional<UnrecordedOutcome> unrecorded_;
+    std::optional<DataMag::SmsOutcome> unrecorded_;
     // A sent message's outcome that the next claim writes with it; the
     // accepted parts stay in unsavedParts_ until then.
-    std::optional<UnrecordedOutcome> heldOutcome_;
+    std::optional<DataMag::SmsOutcome> heldOutcome_;
     std::string databaseProblem_; // the database failure being waited out
     int databasePauseMs_ = 0;
     bool queueWoken_ = false; // new waiting rows were announced since the last claim

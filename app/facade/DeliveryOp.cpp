@@ -115,14 +115,7 @@ int PortEligibility::dailyLimit(int port) {
     return settingNumber("Comport" + std::to_string(port) + "DailyLimit", 0, true);
 }
 
-std::string PortEligibility::claimBlocker(int port, int* limitOut, int* sentOut) {
-    const int limit = dailyLimit(port);
-    if (limitOut != nullptr)
-        *limitOut = limit;
-    return claimBlockerWithLimit(port, limit, sentOut);
-}
-
-std::string PortEligibility::claimBlockerWithLimit(int port, int limit, int* sentOut) {
+std::string PortEligibility::claimBlocker(int port, int limit, int* sentOut) {
     const int sent = limit > 0 ? DeliveryOp::sentToday(port) : 0;
     if (sentOut != nullptr)
         *sentOut = sent;

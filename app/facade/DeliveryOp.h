@@ -41,11 +41,10 @@ class PortEligibility {
 public:
     // The limit of the port; 0 when none.
     static int dailyLimit(int port);
-    // Empty when the port may claim; otherwise why not, for the log. limit
-    // and sent, when given, get the limit and today's count (0 without a limit).
-    static std::string claimBlocker(int port, int* limit = nullptr, int* sent = nullptr);
-    // The same for a limit already read (dailyLimit).
-    static std::string claimBlockerWithLimit(int port, int limit, int* sent = nullptr);
+    // Empty when the port may claim under its limit (read by dailyLimit);
+    // otherwise why not, for the log. sent, when given, gets today's count
+    // (0 without a limit).
+    static std::string claimBlocker(int port, int limit, int* sent = nullptr);
 };
 
 // Automatic retry of failed messages (settings AutoRetryCount, 0 = off, and
